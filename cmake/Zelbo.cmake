@@ -1,0 +1,31 @@
+# Shared build rules for the layer libraries, tests and tools.
+
+set(ZELBO_WARNINGS -Wall -Wextra)
+
+# zelbo_add_layer(NAME [DEPS layer...] [LIBS target...])
+# Builds every .cpp of the calling folder into the static library zelbo_NAME.
+# DEPS are lower layers (without the zelbo_ prefix); LIBS are system targets.
+function(zelbo_add_layer name)
+    cmake_parse_arguments(L "" "" "DEPS;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        set(scope PUBLIC)
+        add_library(zelbo_${name} STATIC ${sources})
+        target_compile_options(zelbo_${name} PRIVATE ${ZELBO_WARNINGS})
+    else()
+        # A layer with headers only so far.
+        set(scope INTERFACE)
+        add_library(zelbo_${name} INTERFACE)
+    endif()
+    target_include_directories(zelbo_${name} ${scope} ${PROJECT_SOURCE_DIR})
+    foreach(dep IN LISTS L_DEPS)
+        target_link_libraries(zelbo_${name} ${scope} zelbo_${dep})
+    endforeach()
+    if(L_LIBS)
+        target_link_libraries(zelbo_${name} ${scope} ${L_LIBS})
+    endif()
+endfunction()
+
+# Where the shared corpus of real books lives, if anywhere. Tests and benchmarks
+# look at ZELBO_CORPUS_DIR in the environment first, then at this default.
+get_filename_component(ZELBO_DEFAULT_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/SharedArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelbo {
+
+// The code pages the program can decode, in ascending code page order. Books,
+// per-file state and dialogs refer to a code page by its row index. Built once
+// (the first call of codePageTable()) and read-only afterwards.
+class CodePageTable {
+public:
+    enum class DecoderKind : std::uint8_t {
+        Platform, // an ICU converter for the code page
+        Table, // one of the built-in single-byte tables
+        Utf8, // the own UTF-8 decoder
+    };
+
+    struct Row {
+        std::string name;
+        std::optional<std::string> alias1;
+        std::optional<std::string> alias2;
+        std::uint32_t codePage { 0 };
+        DecoderKind decoder { DecoderKind::Platform };
+        // 256 units for the five built-in code pages, also when the decoder is
+        // the platform's; empty otherwise.
+        const char16_t* singleByteTable { nullptr };
+    };
+
+    // Builds the table from the catalogue, keeping the code pages for which
+    // `platformHas` answers true (ICU's converters when not given).
+    static std::unique_ptr<CodePageTable> build();
+    static std::unique_ptr<CodePageTable> build(bool (*platformHas)(std::uint32_t codePage));
+    ~CodePageTable();
+
+    int32_t rowCount() const;
+    const Row* row(int32_t index) const;
+    // The display name, or nothing outside the table (callers show -1 as "Auto").
+    std::optional<std::string_view> nameOf(int32_t index) const;
+    int32_t indexOfCodePage(std::uint32_t number) const;
+    // The first row whose name or alias equals `text`, ASCII case ignored; -1.
+    int32_t indexOfName(std::string_view text) const;
+    const char16_t* singleByteTable(int32_t index) const;
+    int32_t cyrillicFallbackRow() const;
+
+    // UTF-16 units the bytes give; 0 outside the table.
+    std::size_t countUnits(int32_t index, const unsigned char* bytes, std::size_t n) const;
+    // Units written, at most `capacity`; nothing outside the table.
+    std::size_t convert(int32_t index, const unsigned char* bytes, std::size_t n, char16_t* out, std::size_t capacity) const;
+    // Exactly countUnits units, filled by convert.
+    SharedArray<char16_t> decode(int32_t index, const unsigned char* bytes, std::size_t n) const;
+
+    struct Impl;
+
+private:
+    explicit CodePageTable(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The process-wide table, built on first use.
+const CodePageTable& codePageTable();
+
+// The case-insensitive sort key of `text` for a Windows locale identifier, as
+// bytes without the terminating zero. A locale ICU cannot map falls back to
+// the user's default locale.
+std::string sortKey(std::uint32_t locale, std::u16string_view text);
+// `text` lowered with the user's default locale.
+std::u16string lowercase(std::u16string_view text);
+
+}

@@ -1,0 +1,63 @@
+#include "platform/ErrorReporter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace zelbo {
+
+namespace {
+
+std::unique_ptr<ErrorReporter>& installedReporter()
+{
+    static std::unique_ptr<ErrorReporter> reporter;
+    return reporter;
+}
+
+// Cuts UTF-8 text after `units` UTF-16 units, never inside a character.
+std::string limitUtf16Units(const std::string& text, std::size_t units)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::size_t width = length == 4 ? 2 : 1;
+        if (count + width > units || i + length > text.size())
+            break;
+        count += width;
+        i += length;
+    }
+    return text.substr(0, i);
+}
+
+}
+
+void reportError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message;
+    if (needed > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        message.assign(buffer.data(), static_cast<std::size_t>(needed));
+    }
+    va_end(args);
+    if (auto& reporter = installedReporter())
+        reporter->showError(limitUtf16Units(message, 2048));
+}
+
+std::unique_ptr<ErrorReporter> installErrorReporter(std::unique_ptr<ErrorReporter> reporter)
+{
+    auto& slot = installedReporter();
+    auto previous = std::move(slot);
+    slot = std::move(reporter);
+    return previous;
+}
+
+}

@@ -1,0 +1,85 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+
+namespace zelbo::test {
+
+std::optional<std::filesystem::path> corpusFile(std::string_view relative)
+{
+    std::filesystem::path folder = ZELBO_DEFAULT_CORPUS_DIR;
+    if (const char* fromEnvironment = std::getenv("ZELBO_CORPUS_DIR"); fromEnvironment && *fromEnvironment)
+        folder = fromEnvironment;
+    auto path = folder / relative;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    return path;
+}
+
+std::filesystem::path testDataFile(std::string_view relative)
+{
+    return std::filesystem::path(ZELBO_TEST_DATA_DIR) / relative;
+}
+
+std::filesystem::path binaryDir()
+{
+    if (const char* fromEnvironment = std::getenv("ZELBO_BIN_DIR"); fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+std::vector<unsigned char> readFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::random_device random;
+    for (;;) {
+        auto candidate = std::filesystem::temp_directory_path() / ("zelbo-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            m_path = candidate;
+            return;
+        }
+    }
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+CommandResult runCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool haveProgram(std::string_view name)
+{
+    return runCommand("command -v " + std::string(name) + " >/dev/null 2>&1").status == 0;
+}
+
+}

@@ -1,0 +1,54 @@
+// zelbo: the reader's command-line companion. Each subcommand is a thin client
+// of the same core entry points the reader uses.
+
+#include "tools/zelbo/Command.h"
+
+#include "platform/ErrorReporter.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class StderrReporter final : public zelbo::ErrorReporter {
+public:
+    void showError(std::string_view message) override { std::cerr << "Error: " << message << '\n'; }
+};
+
+void printHelp(std::ostream& out)
+{
+    out << "usage: zelbo COMMAND [ARGUMENTS]\n\ncommands:\n";
+    for (const auto& command : zelbo::cli::commands())
+        out << "  " << command.usage << "\n      " << command.summary << '\n';
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    zelbo::installErrorReporter(std::make_unique<StderrReporter>());
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        printHelp(std::cerr);
+        return 2;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        printHelp(std::cout);
+        return 0;
+    }
+    for (const auto& command : zelbo::cli::commands()) {
+        if (command.name == words[0]) {
+            std::span<const std::string> rest(words.data() + 1, words.size() - 1);
+            try {
+                return command.run(rest);
+            } catch (const std::exception& error) {
+                return zelbo::cli::failure(error.what());
+            }
+        }
+    }
+    std::cerr << "zelbo: unknown command '" << words[0] << "'\n";
+    printHelp(std::cerr);
+    return 2;
+}
