@@ -26,13 +26,18 @@ void ByteStream::seek(std::uint32_t position)
         m_cursor = position - m_buffers[m_current].base;
         return;
     }
+    // The other buffer is looked at even when the current one is empty (as it
+    // is after reaching the end), so a block still held is never read again.
+    if (holds(m_buffers[m_current ^ 1])) {
+        m_current ^= 1;
+        m_cursor = position - m_buffers[m_current].base;
+        return;
+    }
+    // Refill the buffer used less recently; an empty current buffer holds
+    // nothing worth keeping, so it is refilled in place.
     if (m_buffers[m_current].length != 0)
         m_current ^= 1;
     Buffer& buffer = m_buffers[m_current];
-    if (holds(buffer)) {
-        m_cursor = position - buffer.base;
-        return;
-    }
     if (position >= m_source->size()) {
         buffer.base = position;
         buffer.length = 0;
