@@ -1,0 +1,113 @@
+#pragma once
+
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "reading/Position.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zelbo {
+
+class ByteStream;
+class FileState;
+class ProgressSink;
+
+// Format ids: 0..3 the plain-text layouts, 4 FictionBook XML.
+inline constexpr std::int32_t FormatCount = 5;
+inline constexpr std::int32_t XmlFormat = 4;
+
+// The name of a format id; "Invalid format ID" outside 0..4.
+std::string_view formatName(std::int32_t format);
+
+// Makes the progress sink of one load of the book at `path` (the load
+// progress window in the reader); it is destroyed, which closes the window,
+// when the load ends. A factory may give nothing.
+using ProgressFactory = std::function<std::unique_ptr<ProgressSink>(const std::string& path)>;
+
+// An opened book: the byte stream over its source, the loaded document, the
+// format and code page choices (-1 for automatic), the path it was opened
+// with, and its per-file state. The reading view holds it, and all paragraph
+// access by the view and layout goes through it: body -1 means the attached
+// dictionary when there is one, and the book's own document otherwise.
+class Book {
+public:
+    // Opens a plain file, a Palm DOC database, a member of a ZIP archive
+    // ("archive.zip\dir\book.txt", or with '/' after the archive's path) or
+    // the empty pseudo-file "NUL", and loads it with the saved or automatic
+    // choices. Gives nothing when the path cannot be opened or loaded; it
+    // never reports anything itself.
+    static std::unique_ptr<Book> open(const std::string& path, ProgressFactory progress = {});
+
+    // A book around a document that is already loaded, without a file: for
+    // tests and tools. Its choices are -1 and it has no stream, so it cannot
+    // reload.
+    static std::unique_ptr<Book> forDocument(std::unique_ptr<Document> document, std::string path);
+
+    ~Book();
+
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    // Replaces the document by one loaded with these choices (each may be -1).
+    // A failed load keeps the current document and choices. Asked for the
+    // format the document already has, only formatChoice changes.
+    // `contentsTarget` receives generated contents entries, or none.
+    void reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget);
+    // Reloads with the current choices (a -1 format meaning the current
+    // document's format, without detecting again), generating no contents.
+    void reloadKeepingChoices();
+
+    // Stores the reading position in the file state and writes what changed.
+    void savePosition(const Position& position);
+
+    // Paragraph access, routed by body. An empty paragraph is handed out as a
+    // single space, so that every paragraph occupies at least one character.
+    void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index);
+    std::int32_t paragraphLength(std::int32_t body, std::int32_t index) const;
+    std::int32_t paragraphCount(std::int32_t body) const;
+    std::int32_t paragraphStart(std::int32_t body, std::int32_t index) const;
+    std::int32_t paragraphAt(std::int32_t body, std::int32_t charOffset) const;
+    // True when a dictionary is attached and finds the word; the position's
+    // body is then -1. Otherwise false, and the position is left alone.
+    bool lookupWord(std::u16string_view word, Position& out);
+
+    Document& document() const { return *m_document; }
+    // The dictionary document the view attaches while lookup is in use; the
+    // view owns it. Null detaches.
+    void attachDictionary(Document* dictionary) { m_dictionary = dictionary; }
+    Document* dictionary() const { return m_dictionary; }
+
+    std::int32_t formatChoice() const { return m_formatChoice; }
+    std::int32_t encodingChoice() const { return m_encodingChoice; }
+    const std::string& path() const { return m_path; }
+
+    // The source's size in bytes (after decompression) and its compression
+    // description ("None" for a plain file or a book without a file).
+    std::uint32_t sourceSize() const;
+    void describeSource(std::string& text) const;
+
+private:
+    Book(std::string path);
+
+    // The document a body index means.
+    Document& route(std::int32_t body) const
+    {
+        return body == -1 && m_dictionary ? *m_dictionary : *m_document;
+    }
+
+    // Members in the order of their lifetimes: the file state is finalised
+    // first, then the path, the document and last the stream it reads.
+    std::unique_ptr<ByteStream> m_stream;
+    std::unique_ptr<Document> m_document;
+    Document* m_dictionary { nullptr };
+    std::int32_t m_encodingChoice { -1 };
+    std::int32_t m_formatChoice { -1 };
+    std::string m_path;
+    ProgressFactory m_progressFactory;
+};
+
+}
