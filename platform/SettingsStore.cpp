@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace zelbo {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view parentOf(std::string_view section)
 {
@@ -67,22 +63,58 @@ void SettingsStore::writeString(std::string_view section, std::string_view name,
     writeValue(section, { std::string(name), SettingsValue::Type::String, 0, std::string(value) });
 }
 
-bool MemorySettingsStore::CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const
+void SettingsStore::replaceSection(std::string_view section, const std::vector<SettingsValue>& values)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    deleteSection(section);
+    createSection(section);
+    for (const auto& value : values)
+        writeValue(section, value);
+}
+
+bool isValidSettingsSection(std::string_view section)
+{
+    if (section.empty())
+        return true;
+    return section.front() != '\\' && section.back() != '\\' && section.find("\\\\") == std::string_view::npos;
+}
+
+std::string foldSettingsName(std::string_view name)
+{
+    std::string folded;
+    folded.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<std::int32_t>(name.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80) {
+            folded.push_back(static_cast<char>(std::tolower(bytes[i])));
+            ++i;
+            continue;
+        }
+        std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            folded.append(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            continue;
+        }
+        std::uint8_t buffer[U8_MAX_LENGTH];
+        std::int32_t used = 0;
+        U8_APPEND_UNSAFE(buffer, used, u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        folded.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(used));
+    }
+    return folded;
 }
 
 MemorySettingsStore::Key* MemorySettingsStore::findKey(std::string_view section)
 {
-    auto it = m_keys.find(section);
+    auto it = m_keys.find(foldSettingsName(section));
     return it == m_keys.end() ? nullptr : &it->second;
 }
 
 const MemorySettingsStore::Key* MemorySettingsStore::findKey(std::string_view section) const
 {
-    auto it = m_keys.find(section);
+    auto it = m_keys.find(foldSettingsName(section));
     return it == m_keys.end() ? nullptr : &it->second;
 }
 
@@ -94,7 +126,7 @@ MemorySettingsStore::Key& MemorySettingsStore::createKey(std::string_view sectio
         auto& parent = createKey(parentOf(section));
         parent.subkeys.emplace_back(leafOf(section));
     }
-    return m_keys.emplace(std::string(section), Key {}).first->second;
+    return m_keys.emplace(foldSettingsName(section), Key {}).first->second;
 }
 
 std::optional<SettingsValue> MemorySettingsStore::readValue(std::string_view section, std::string_view name) const
@@ -102,31 +134,46 @@ std::optional<SettingsValue> MemorySettingsStore::readValue(std::string_view sec
     const auto* key = findKey(section);
     if (!key)
         return std::nullopt;
-    for (const auto& value : key->values) {
-        if (equalsIgnoringCase(value.name, name))
-            return value;
+    auto fold = foldSettingsName(name);
+    for (std::size_t i = 0; i < key->values.size(); ++i) {
+        if (key->valueFolds[i] == fold)
+            return key->values[i];
     }
     return std::nullopt;
 }
 
 void MemorySettingsStore::writeValue(std::string_view section, const SettingsValue& value)
 {
+    if (!isValidSettingsSection(section))
+        return;
     auto& key = createKey(section);
-    for (auto& existing : key.values) {
-        if (equalsIgnoringCase(existing.name, value.name)) {
-            auto name = existing.name;
+    auto fold = foldSettingsName(value.name);
+    for (std::size_t i = 0; i < key.values.size(); ++i) {
+        if (key.valueFolds[i] == fold) {
+            // The value keeps its place and its first spelling, as in the registry.
+            auto& existing = key.values[i];
+            auto name = std::move(existing.name);
             existing = value;
             existing.name = std::move(name);
             return;
         }
     }
     key.values.push_back(value);
+    key.valueFolds.push_back(std::move(fold));
 }
 
 void MemorySettingsStore::deleteValue(std::string_view section, std::string_view name)
 {
-    if (auto* key = findKey(section)) {
-        std::erase_if(key->values, [&](const SettingsValue& value) { return equalsIgnoringCase(value.name, name); });
+    auto* key = findKey(section);
+    if (!key)
+        return;
+    auto fold = foldSettingsName(name);
+    for (std::size_t i = 0; i < key->values.size(); ++i) {
+        if (key->valueFolds[i] == fold) {
+            key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(i));
+            key->valueFolds.erase(key->valueFolds.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
     }
 }
 
@@ -149,7 +196,8 @@ bool MemorySettingsStore::sectionExists(std::string_view section) const
 
 void MemorySettingsStore::createSection(std::string_view section)
 {
-    createKey(section);
+    if (isValidSettingsSection(section))
+        createKey(section);
 }
 
 void MemorySettingsStore::deleteSection(std::string_view section)
@@ -160,9 +208,10 @@ void MemorySettingsStore::deleteSection(std::string_view section)
     for (const auto& child : std::vector<std::string>(key->subkeys))
         deleteSection(std::string(section) + '\\' + child);
     if (auto* parent = findKey(parentOf(section))) {
-        std::erase_if(parent->subkeys, [&](const std::string& name) { return equalsIgnoringCase(name, leafOf(section)); });
+        auto leaf = foldSettingsName(leafOf(section));
+        std::erase_if(parent->subkeys, [&](const std::string& name) { return foldSettingsName(name) == leaf; });
     }
-    m_keys.erase(m_keys.find(section));
+    m_keys.erase(foldSettingsName(section));
 }
 
 namespace {

@@ -49,6 +49,10 @@ public:
     virtual void createSection(std::string_view section) = 0;
     // Deletes the key with all its values and everything below it.
     virtual void deleteSection(std::string_view section) = 0;
+    // Deletes the key with everything below it and creates it again holding
+    // exactly `values`, in their order. A store that can do this atomically
+    // does, so that a crash never leaves the key half rewritten.
+    virtual void replaceSection(std::string_view section, const std::vector<SettingsValue>& values);
 
     // The profile operations: an integer is a DWORD value (any other stored
     // type gives the default), a string a string value.
@@ -61,6 +65,16 @@ public:
     void writeInt(std::string_view section, std::string_view name, int value);
     void writeString(std::string_view section, std::string_view name, std::string_view value);
 };
+
+// The form in which key and value names are compared: names match without
+// regard to case, as in the registry, for every letter Unicode folds (not only
+// ASCII). Bytes that are not valid UTF-8 are kept as they are.
+std::string foldSettingsName(std::string_view name);
+
+// Whether a section names a key: "" (the root itself) or names joined by
+// single '\', none of them empty. Other sections read as missing and are
+// never written.
+bool isValidSettingsSection(std::string_view section);
 
 // A store kept in memory only: for tests, and for the command-line tool when it
 // is told not to touch the user's settings.
@@ -78,20 +92,16 @@ public:
 private:
     struct Key {
         std::vector<SettingsValue> values;
-        std::vector<std::string> subkeys;
-    };
-    // Keys by their full path, compared without regard to ASCII case as the
-    // registry does.
-    struct CaseInsensitiveLess {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
+        std::vector<std::string> valueFolds; // foldSettingsName of each value's name
+        std::vector<std::string> subkeys; // as first spelled
     };
 
     Key* findKey(std::string_view section);
     const Key* findKey(std::string_view section) const;
     Key& createKey(std::string_view section);
 
-    std::map<std::string, Key, CaseInsensitiveLess> m_keys;
+    // Keys by the folded form of their full path.
+    std::map<std::string, Key> m_keys;
 };
 
 // The process-wide store that the application and the core read settings

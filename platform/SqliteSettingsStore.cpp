@@ -1,0 +1,571 @@
+#include "platform/SqliteSettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cctype>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelbo {
+
+namespace {
+
+// The database layout. Keys are rows of their own so that empty keys exist
+// and subkeys enumerate in creation order; values find their key by its folded
+// path. Row ids give the order of first writing; an upsert keeps the row id,
+// so rewriting a value keeps its place.
+constexpr int SchemaVersion = 1;
+
+constexpr const char* SchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS settings_keys (
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL,
+    fold TEXT NOT NULL UNIQUE,
+    parent TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS settings_keys_parent ON settings_keys (parent, id);
+CREATE TABLE IF NOT EXISTS settings_values (
+    id INTEGER PRIMARY KEY,
+    key TEXT NOT NULL,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    type TEXT NOT NULL CHECK (type IN ('dword', 'string')),
+    data NOT NULL,
+    UNIQUE (key, fold)
+);
+)sql";
+
+// Indexed by SqliteSettingsStore::StatementId. Every name and value reaches
+// the database as a bound parameter.
+constexpr const char* StatementSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SELECT name, type, data FROM settings_values WHERE key = ?1 AND fold = ?2",
+    "SELECT name, type, data FROM settings_values WHERE key = ?1 ORDER BY id",
+    "INSERT INTO settings_values (key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM settings_values WHERE key = ?1 AND fold = ?2",
+    "SELECT path FROM settings_keys WHERE parent = ?1 ORDER BY id",
+    "SELECT 1 FROM settings_keys WHERE fold = ?1",
+    "INSERT OR IGNORE INTO settings_keys (path, fold, parent) VALUES (?1, ?2, ?3)",
+    // A key and everything below it: the path itself, and the paths that
+    // continue it with '\' (those sort from "path\" up to "path]").
+    "DELETE FROM settings_keys WHERE fold = ?1 OR (fold >= ?2 AND fold < ?3)",
+    "DELETE FROM settings_values WHERE key = ?1 OR (key >= ?2 AND key < ?3)",
+};
+
+// A writer waits this long for another process's transaction.
+constexpr int BusyTimeoutMilliseconds = 5000;
+
+std::string_view parentOf(std::string_view path)
+{
+    auto cut = path.rfind('\\');
+    return cut == std::string_view::npos ? std::string_view {} : path.substr(0, cut);
+}
+
+std::string_view leafOf(std::string_view path)
+{
+    auto cut = path.rfind('\\');
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string errorText(sqlite3* db)
+{
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+bool execute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The single text answer of a pragma, or empty.
+std::string pragmaText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::string answer;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        if (const auto* text = sqlite3_column_text(statement, 0))
+            answer = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_finalize(statement);
+    return answer;
+}
+
+// Whether the file can be read as a database at all, without writing to it.
+bool passesQuickCheck(sqlite3* db)
+{
+    return pragmaText(db, "PRAGMA quick_check") == "ok";
+}
+
+// Creates the missing folders of the path with the mode the user's
+// configuration folders get.
+void createFolders(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return;
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+}
+
+// A prepared statement in use: binds its parameters (always as copies) and
+// resets it when it goes, so the next user starts clean.
+class SqliteSettingsStore::Query {
+public:
+    explicit Query(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+    }
+    ~Query()
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(int index, std::string_view text)
+    {
+        // An empty view may have no data pointer, which would bind NULL.
+        if (m_statement)
+            sqlite3_bind_text64(m_statement, index, text.empty() ? "" : text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return *this;
+    }
+    Query& bind(int index, std::int64_t number)
+    {
+        if (m_statement)
+            sqlite3_bind_int64(m_statement, index, number);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return m_statement ? sqlite3_step(m_statement) : SQLITE_MISUSE; }
+    bool run() { return step() == SQLITE_DONE; }
+
+    std::string text(int column) const
+    {
+        const auto* bytes = sqlite3_column_text(m_statement, column);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))) : std::string {};
+    }
+    int type(int column) const { return sqlite3_column_type(m_statement, column); }
+    std::int64_t number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+    // A value row (name, type, data), or nothing when the row is not one this
+    // store could have written.
+    std::optional<SettingsValue> value() const
+    {
+        SettingsValue value;
+        value.name = text(0);
+        auto kind = text(1);
+        if (kind == "dword") {
+            auto number = this->number(2);
+            if (type(2) != SQLITE_INTEGER || number < 0 || number > 0xFFFFFFFF)
+                return std::nullopt;
+            value.type = SettingsValue::Type::Dword;
+            value.dword = static_cast<std::uint32_t>(number);
+        } else if (kind == "string") {
+            if (type(2) != SQLITE_TEXT)
+                return std::nullopt;
+            value.type = SettingsValue::Type::String;
+            value.string = text(2);
+        } else {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+// BEGIN IMMEDIATE takes the write lock at once, so the busy timeout covers the
+// whole transaction; a deferred one could fail when it upgrades a read.
+class SqliteSettingsStore::WriteTransaction {
+public:
+    explicit WriteTransaction(SqliteSettingsStore& store)
+        : m_store(store)
+        , m_open(Query(store.m_statements[Begin]).run())
+    {
+    }
+    ~WriteTransaction()
+    {
+        if (m_open)
+            Query(m_store.m_statements[Rollback]).run();
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        if (!Query(m_store.m_statements[Commit]).run())
+            return false; // the destructor rolls back
+        m_open = false;
+        return true;
+    }
+
+private:
+    SqliteSettingsStore& m_store;
+    bool m_open;
+};
+
+std::string exeBaseName(std::string_view modulePath)
+{
+    auto cut = modulePath.find_last_of("\\/");
+    auto name = cut == std::string_view::npos ? modulePath : modulePath.substr(cut + 1);
+    if (name.size() >= 4) {
+        auto extension = name.substr(name.size() - 4);
+        if (extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'e'
+            && std::tolower(static_cast<unsigned char>(extension[2])) == 'x'
+            && std::tolower(static_cast<unsigned char>(extension[3])) == 'e')
+            name.remove_suffix(4);
+    }
+    return std::string(name);
+}
+
+std::string settingsRootFor(std::string_view modulePath)
+{
+    return "Software\\Zelbo\\" + exeBaseName(modulePath);
+}
+
+std::string currentExecutablePath()
+{
+    std::string path(256, '\0');
+    for (;;) {
+        auto length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    // An executable replaced while it runs (an upgrade) is reported with this
+    // suffix; its settings are still those of its name.
+    constexpr std::string_view Deleted = " (deleted)";
+    if (path.ends_with(Deleted))
+        path.resize(path.size() - Deleted.size());
+    return path;
+}
+
+SqliteSettingsStore::SqliteSettingsStore(const std::filesystem::path& databasePath, std::string root)
+    : m_root(std::move(root))
+{
+    std::string why;
+    if (databasePath.empty()) {
+        why = "no folder for the settings is known (HOME is not set)";
+    } else if (openFile(databasePath, why)) {
+        return;
+    }
+    closeDatabase();
+    m_problem = "The settings file '" + databasePath.string() + "' cannot be used: " + why
+        + ". Settings changed now are kept only until the program ends.";
+    openInMemory(databasePath);
+}
+
+SqliteSettingsStore::~SqliteSettingsStore()
+{
+    closeDatabase();
+}
+
+std::filesystem::path SqliteSettingsStore::defaultDatabasePath()
+{
+    constexpr const char* FileName = "settings.sqlite";
+    if (const char* folder = std::getenv("ZELBO_CONFIG_DIR"); folder && *folder)
+        return std::filesystem::path(folder) / FileName;
+    if (const char* folder = std::getenv("XDG_CONFIG_HOME"); folder && *folder == '/')
+        return std::filesystem::path(folder) / "zelbo" / FileName;
+    std::filesystem::path home;
+    if (const char* folder = std::getenv("HOME"); folder && *folder) {
+        home = folder;
+    } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir) {
+        home = entry->pw_dir;
+    } else {
+        return {};
+    }
+    return home / ".config" / "zelbo" / FileName;
+}
+
+bool SqliteSettingsStore::openFile(const std::filesystem::path& databasePath, std::string& why)
+{
+    createFolders(databasePath.parent_path());
+    if (sqlite3_open_v2(databasePath.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        why = errorText(m_db);
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMilliseconds);
+    // Checked before anything is written, so a damaged file stays as it was.
+    if (!passesQuickCheck(m_db)) {
+        why = "it is damaged or not a settings database (" + errorText(m_db) + ")";
+        return false;
+    }
+    if (sqlite3_db_readonly(m_db, "main") != 0) {
+        why = "it is read-only";
+        return false;
+    }
+    return prepareSchema(true, why);
+}
+
+void SqliteSettingsStore::openInMemory(const std::filesystem::path& databasePath)
+{
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        closeDatabase();
+        return;
+    }
+    // Keep what the file still holds when it can be read.
+    sqlite3* file = nullptr;
+    std::error_code error;
+    if (!databasePath.empty() && std::filesystem::is_regular_file(databasePath, error)
+        && sqlite3_open_v2(databasePath.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(file, BusyTimeoutMilliseconds);
+        if (passesQuickCheck(file)) {
+            if (auto* backup = sqlite3_backup_init(m_db, "main", file, "main")) {
+                sqlite3_backup_step(backup, -1);
+                sqlite3_backup_finish(backup);
+            }
+        }
+    }
+    sqlite3_close_v2(file);
+    std::string why;
+    if (prepareSchema(false, why))
+        return;
+    // The copy had tables of another kind: start from nothing.
+    closeDatabase();
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
+        || !prepareSchema(false, why))
+        closeDatabase();
+}
+
+bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
+{
+    sqlite3_extended_result_codes(m_db, 1);
+    if (writeAheadLog) {
+        if (pragmaText(m_db, "PRAGMA journal_mode = WAL") != "wal") {
+            why = "it cannot be switched to write-ahead logging (" + errorText(m_db) + ")";
+            return false;
+        }
+        // Each commit is synced, so a write survives a power loss too.
+        execute(m_db, "PRAGMA synchronous = FULL");
+    }
+    if (!execute(m_db, "BEGIN IMMEDIATE")) {
+        why = errorText(m_db);
+        return false;
+    }
+    auto version = std::atoi(pragmaText(m_db, "PRAGMA user_version").c_str());
+    if (version > SchemaVersion) {
+        execute(m_db, "ROLLBACK");
+        why = "it was written by a newer version of the program";
+        return false;
+    }
+    bool created = execute(m_db, SchemaSql)
+        && execute(m_db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str()) && execute(m_db, "COMMIT");
+    if (!created) {
+        why = errorText(m_db);
+        execute(m_db, "ROLLBACK");
+        return false;
+    }
+    for (int i = 0; i < StatementCount; ++i) {
+        if (sqlite3_prepare_v3(m_db, StatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[static_cast<std::size_t>(i)], nullptr) != SQLITE_OK) {
+            why = "its tables are not those of a settings database (" + errorText(m_db) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqliteSettingsStore::closeDatabase()
+{
+    for (auto*& statement : m_statements) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SqliteSettingsStore::keyPath(std::string_view section, std::string& path, std::string& fold) const
+{
+    if (!m_db || !isValidSettingsSection(section))
+        return false;
+    path = m_root;
+    if (!section.empty()) {
+        if (!path.empty())
+            path += '\\';
+        path += section;
+    }
+    if (path.empty())
+        return false;
+    fold = foldSettingsName(path);
+    return true;
+}
+
+bool SqliteSettingsStore::createKeyChain(const std::string& path, const std::string& fold)
+{
+    {
+        Query exists(m_statements[KeyExists]);
+        exists.bind(1, fold);
+        if (exists.step() == SQLITE_ROW)
+            return true;
+    }
+    // Each missing ancestor is created before its child, so subkeys list in
+    // creation order.
+    std::size_t end = 0;
+    do {
+        end = path.find('\\', end + 1);
+        std::string_view prefix = std::string_view(path).substr(0, end);
+        auto prefixFold = foldSettingsName(prefix);
+        Query insert(m_statements[InsertKey]);
+        insert.bind(1, prefix).bind(2, prefixFold).bind(3, foldSettingsName(parentOf(prefix)));
+        if (!insert.run())
+            return false;
+    } while (end != std::string::npos);
+    return true;
+}
+
+bool SqliteSettingsStore::upsert(const std::string& keyFold, const SettingsValue& value)
+{
+    Query query(m_statements[UpsertValue]);
+    query.bind(1, keyFold).bind(2, value.name).bind(3, foldSettingsName(value.name));
+    if (value.type == SettingsValue::Type::Dword)
+        query.bind(4, std::string_view("dword")).bind(5, static_cast<std::int64_t>(value.dword));
+    else
+        query.bind(4, std::string_view("string")).bind(5, value.string);
+    return query.run();
+}
+
+bool SqliteSettingsStore::deleteTree(const std::string& fold)
+{
+    for (auto id : { DeleteKeyTree, DeleteValueTree }) {
+        Query query(m_statements[id]);
+        query.bind(1, fold).bind(2, fold + '\\').bind(3, fold + ']');
+        if (!query.run())
+            return false;
+    }
+    return true;
+}
+
+std::optional<SettingsValue> SqliteSettingsStore::readValue(std::string_view section, std::string_view name) const
+{
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return std::nullopt;
+    Query query(m_statements[SelectValue]);
+    query.bind(1, fold).bind(2, foldSettingsName(name));
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return query.value();
+}
+
+void SqliteSettingsStore::writeValue(std::string_view section, const SettingsValue& value)
+{
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return;
+    WriteTransaction transaction(*this);
+    if (transaction.isOpen() && createKeyChain(path, fold) && upsert(fold, value))
+        transaction.commit();
+}
+
+void SqliteSettingsStore::deleteValue(std::string_view section, std::string_view name)
+{
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return;
+    WriteTransaction transaction(*this);
+    if (!transaction.isOpen())
+        return;
+    Query query(m_statements[DeleteValue]);
+    query.bind(1, fold).bind(2, foldSettingsName(name));
+    if (query.run())
+        transaction.commit();
+}
+
+std::vector<SettingsValue> SqliteSettingsStore::values(std::string_view section) const
+{
+    std::vector<SettingsValue> result;
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return result;
+    Query query(m_statements[SelectValues]);
+    query.bind(1, fold);
+    while (query.step() == SQLITE_ROW) {
+        if (auto value = query.value())
+            result.push_back(std::move(*value));
+    }
+    return result;
+}
+
+std::vector<std::string> SqliteSettingsStore::subsections(std::string_view section) const
+{
+    std::vector<std::string> result;
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return result;
+    Query query(m_statements[SelectSubkeys]);
+    query.bind(1, fold);
+    while (query.step() == SQLITE_ROW)
+        result.emplace_back(leafOf(query.text(0)));
+    return result;
+}
+
+bool SqliteSettingsStore::sectionExists(std::string_view section) const
+{
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return false;
+    Query query(m_statements[KeyExists]);
+    query.bind(1, fold);
+    return query.step() == SQLITE_ROW;
+}
+
+void SqliteSettingsStore::createSection(std::string_view section)
+{
+    std::string path, fold;
+    if (!keyPath(section, path, fold))
+        return;
+    WriteTransaction transaction(*this);
+    if (transaction.isOpen() && createKeyChain(path, fold))
+        transaction.commit();
+}
+
+void SqliteSettingsStore::deleteSection(std::string_view section)
+{
+    std::string path, fold;
+    // The root itself is never deleted through its own store.
+    if (section.empty() || !keyPath(section, path, fold))
+        return;
+    WriteTransaction transaction(*this);
+    if (transaction.isOpen() && deleteTree(fold))
+        transaction.commit();
+}
+
+void SqliteSettingsStore::replaceSection(std::string_view section, const std::vector<SettingsValue>& values)
+{
+    std::string path, fold;
+    if (section.empty() || !keyPath(section, path, fold))
+        return;
+    WriteTransaction transaction(*this);
+    if (!transaction.isOpen() || !deleteTree(fold) || !createKeyChain(path, fold))
+        return;
+    for (const auto& value : values) {
+        if (!upsert(fold, value))
+            return;
+    }
+    transaction.commit();
+}
+
+}
