@@ -1,0 +1,500 @@
+#include "encodings/CodePageTable.h"
+
+#include "encodings/SingleByteTables.h"
+#include "encodings/Utf8Decoder.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace zelbo {
+
+namespace {
+
+struct CatalogueEntry {
+    std::uint32_t codePage;
+    const char* name;
+    const char* alias1;
+    const char* alias2;
+    // The ICU converter name where ICU knows the code page by name only; when
+    // null, ICU is asked for "windows-N", then "ibm-N".
+    const char* converterName;
+};
+
+// Every code page the program will offer when the platform can convert it, in
+// code page order.
+constexpr std::array<CatalogueEntry, 53> Catalogue { {
+    { 37, "IBM EBCDIC - U.S./Canada", "IBM037", "cp037", nullptr },
+    { 437, "OEM - United States", "IBM437", "cp437", nullptr },
+    { 500, "IBM EBCDIC - International", "IBM500", "cp500", nullptr },
+    { 737, "OEM - Greek 437G", nullptr, nullptr, nullptr },
+    { 775, "OEM - Baltic", "IBM775", "cp775", nullptr },
+    { 850, "OEM - Multilingual Latin I", "IBM850", "cp850", nullptr },
+    { 852, "OEM - Latin II", "IBM852", "cp852", nullptr },
+    { 855, "OEM - Cyrillic", "IBM855", "cp855", nullptr },
+    { 857, "OEM - Turkish", "IBM857", "cp857", nullptr },
+    { 860, "OEM - Portuguese", "IBM860", "cp860", nullptr },
+    { 861, "OEM - Icelandic", "IBM861", "cp861", nullptr },
+    { 863, "OEM - Canadian French", "IBM863", "cp863", nullptr },
+    { 865, "OEM - Nordic", "IBM865", "cp865", nullptr },
+    { 866, "OEM - Russian", "IBM866", "cp866", nullptr },
+    { 869, "OEM - Modern Greek", "IBM869", "cp869", nullptr },
+    { 874, "ANSI/OEM - Thai", nullptr, nullptr, nullptr },
+    { 875, "IBM EBCDIC - Modern Greek", nullptr, nullptr, nullptr },
+    { 932, "ANSI/OEM - Japanese Shift-JIS", "Shift_JIS", nullptr, nullptr },
+    { 936, "ANSI/OEM - Simplified Chinese GBK", nullptr, nullptr, nullptr },
+    { 949, "ANSI/OEM - Korean", nullptr, nullptr, nullptr },
+    { 950, "ANSI/OEM - Traditional Chinese Big5", "Big5", nullptr, nullptr },
+    { 1026, "IBM EBCDIC - Turkish (Latin-5)", "cp1026", nullptr, nullptr },
+    { 1250, "ANSI - Central Europe", "windows-1250", nullptr, nullptr },
+    { 1251, "ANSI - Cyrillic", "windows-1251", nullptr, nullptr },
+    { 1252, "ANSI - Latin I", "windows-1252", "ISO-8859-1", nullptr },
+    { 1253, "ANSI - Greek", "windows-1253", nullptr, nullptr },
+    { 1254, "ANSI - Turkish", "windows-1254", nullptr, nullptr },
+    { 1255, "ANSI - Hebrew", "windows-1255", nullptr, nullptr },
+    { 1256, "ANSI - Arabic", "windows-1256", nullptr, nullptr },
+    { 1257, "ANSI - Baltic", "windows-1257", nullptr, nullptr },
+    { 1258, "ANSI/OEM - Viet Nam", "windows-1258", nullptr, nullptr },
+    { 10000, "MAC - Roman", nullptr, nullptr, "macintosh" },
+    { 10006, "MAC - Greek I", nullptr, nullptr, "x-mac-greek" },
+    { 10007, "MAC - Cyrillic", nullptr, nullptr, "x-mac-cyrillic" },
+    { 10010, "MAC - Romania", nullptr, nullptr, nullptr },
+    { 10017, "MAC - Ukraine", nullptr, nullptr, nullptr },
+    { 10029, "MAC - Latin II", nullptr, nullptr, "x-mac-ce" },
+    { 10079, "MAC - Icelandic", nullptr, nullptr, nullptr },
+    { 10081, "MAC - Turkish", nullptr, nullptr, "x-mac-turkish" },
+    { 10082, "MAC - Croatia", nullptr, nullptr, nullptr },
+    { 20127, "US-ASCII", nullptr, nullptr, "us-ascii" },
+    { 20261, "T.61", nullptr, nullptr, nullptr },
+    { 20866, "Russian - KOI8", "koi8-r", nullptr, "koi8-r" },
+    { 21866, "Ukrainian - KOI8-U", "koi8-u", nullptr, "koi8-u" },
+    { 28591, "ISO 8859-1 Latin I", "ISO-8859-1", nullptr, "iso-8859-1" },
+    { 28592, "ISO 8859-2 Central Europe", "ISO-8859-2", nullptr, "iso-8859-2" },
+    { 28594, "ISO 8859-4 Baltic", "ISO-8859-4", nullptr, "iso-8859-4" },
+    { 28595, "ISO 8859-5 Cyrillic", "ISO-8859-5", nullptr, "iso-8859-5" },
+    { 28597, "ISO 8859-7 Greek", "ISO-8859-7", nullptr, "iso-8859-7" },
+    { 28599, "ISO 8859-9 Latin 5", "ISO-8859-9", nullptr, "iso-8859-9" },
+    { 28605, "ISO 8859-15 Latin 9", "ISO-8859-15", nullptr, "iso-8859-15" },
+    { 65000, "UTF-7", nullptr, nullptr, "utf-7" },
+    { 65001, "UTF-8", nullptr, nullptr, "utf-8" },
+} };
+
+constexpr std::uint32_t Utf8CodePage = 65001;
+constexpr std::uint32_t CyrillicCodePage = 1251;
+
+const CatalogueEntry* catalogueEntry(std::uint32_t codePage)
+{
+    auto it = std::lower_bound(Catalogue.begin(), Catalogue.end(), codePage,
+        [](const CatalogueEntry& entry, std::uint32_t number) { return entry.codePage < number; });
+    return it != Catalogue.end() && it->codePage == codePage ? &*it : nullptr;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterPointer = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPointer openNamedConverter(const std::string& name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPointer converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+// The platform's converter for a catalogue entry; null when ICU has none.
+ConverterPointer openConverter(const CatalogueEntry& entry)
+{
+    if (entry.converterName)
+        return openNamedConverter(entry.converterName);
+    if (auto converter = openNamedConverter("windows-" + std::to_string(entry.codePage)))
+        return converter;
+    return openNamedConverter("ibm-" + std::to_string(entry.codePage));
+}
+
+std::optional<std::string> optionalName(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    return std::string(text);
+}
+
+bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return left.size() == right.size()
+        && std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Runs an ICU converter over the bytes from its reset state. With `out` it
+// writes at most `capacity` units there; without, it only counts. ICU refuses
+// single calls over 1 GiB, so huge inputs go through in slices, keeping the
+// converter's state between them.
+std::size_t runConverter(UConverter* converter, const unsigned char* bytes, std::size_t n, char16_t* out,
+    std::size_t capacity)
+{
+    constexpr std::size_t Slice = std::size_t(1) << 28;
+    constexpr std::size_t CountChunk = 2048;
+    ucnv_resetToUnicode(converter);
+    UChar countBuffer[CountChunk];
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const char* const end = source + n;
+    std::size_t written = 0;
+    for (;;) {
+        const char* sliceEnd = static_cast<std::size_t>(end - source) > Slice ? source + Slice : end;
+        const bool flush = sliceEnd == end;
+        UChar* target;
+        UChar* targetLimit;
+        if (out) {
+            if (written == capacity)
+                break;
+            target = out + written;
+            targetLimit = target + std::min(capacity - written, Slice);
+        } else {
+            target = countBuffer;
+            targetLimit = countBuffer + CountChunk;
+        }
+        UChar* const start = target;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, targetLimit, &source, sliceEnd, nullptr, flush, &status);
+        written += static_cast<std::size_t>(target - start);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        if (U_FAILURE(status) || flush)
+            break;
+    }
+    return written;
+}
+
+}
+
+struct CodePageTable::Impl {
+    struct Entry {
+        Row row;
+        ConverterPointer converter; // platform rows only
+    };
+
+    std::vector<Entry> entries;
+    // One per row: an ICU converter carries state, and decoding resets and
+    // runs it as one step.
+    std::unique_ptr<std::mutex[]> locks;
+    int32_t cyrillicFallbackRow { -1 };
+
+    const Entry* entry(int32_t index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
+            return nullptr;
+        return &entries[static_cast<std::size_t>(index)];
+    }
+
+    void sortByCodePage()
+    {
+        std::sort(entries.begin(), entries.end(),
+            [](const Entry& left, const Entry& right) { return left.row.codePage < right.row.codePage; });
+    }
+};
+
+namespace {
+
+bool icuHasEverything(std::uint32_t)
+{
+    return true;
+}
+
+// Paragraphs are at most a few KiB; beyond this decode() counts first rather
+// than keep a huge scratch buffer alive.
+constexpr std::size_t MaxScratchBytes = std::size_t(1) << 16;
+
+}
+
+std::unique_ptr<CodePageTable> CodePageTable::build()
+{
+    return build(icuHasEverything);
+}
+
+std::unique_ptr<CodePageTable> CodePageTable::build(bool (*platformHas)(std::uint32_t codePage))
+{
+    auto impl = std::make_unique<Impl>();
+    impl->entries.reserve(Catalogue.size() + 1);
+
+    // A code page is installed when ICU opens a converter for it; the
+    // predicate can only narrow that, to stand in for a poorer platform.
+    for (const auto& catalogued : Catalogue) {
+        if (platformHas && !platformHas(catalogued.codePage))
+            continue;
+        ConverterPointer converter = openConverter(catalogued);
+        if (!converter)
+            continue;
+        Impl::Entry entry;
+        entry.row.name = catalogued.name;
+        entry.row.alias1 = optionalName(catalogued.alias1);
+        entry.row.alias2 = optionalName(catalogued.alias2);
+        entry.row.codePage = catalogued.codePage;
+        entry.row.decoder = DecoderKind::Platform;
+        entry.converter = std::move(converter);
+        impl->entries.push_back(std::move(entry));
+    }
+    impl->sortByCodePage();
+
+    // The built-in code pages are always decodable: their tables go to the
+    // platform's rows, or make rows of their own.
+    bool added = false;
+    for (const auto& builtIn : builtInCodePages()) {
+        auto it = std::find_if(impl->entries.begin(), impl->entries.end(),
+            [&](const Impl::Entry& entry) { return entry.row.codePage == builtIn.codePage; });
+        if (it != impl->entries.end()) {
+            it->row.singleByteTable = builtIn.table;
+            continue;
+        }
+        const CatalogueEntry* catalogued = catalogueEntry(builtIn.codePage);
+        Impl::Entry entry;
+        entry.row.name = catalogued->name;
+        entry.row.alias1 = optionalName(catalogued->alias1);
+        entry.row.alias2 = optionalName(catalogued->alias2);
+        entry.row.codePage = builtIn.codePage;
+        entry.row.decoder = DecoderKind::Table;
+        entry.row.singleByteTable = builtIn.table;
+        impl->entries.push_back(std::move(entry));
+        added = true;
+    }
+    if (std::none_of(impl->entries.begin(), impl->entries.end(),
+            [](const Impl::Entry& entry) { return entry.row.codePage == Utf8CodePage; })) {
+        Impl::Entry entry;
+        entry.row.name = "UTF-8";
+        entry.row.codePage = Utf8CodePage;
+        entry.row.decoder = DecoderKind::Utf8;
+        impl->entries.push_back(std::move(entry));
+        added = true;
+    }
+    if (added)
+        impl->sortByCodePage();
+
+    impl->locks = std::make_unique<std::mutex[]>(impl->entries.size());
+    auto table = std::unique_ptr<CodePageTable>(new CodePageTable(std::move(impl)));
+    table->m_impl->cyrillicFallbackRow = table->indexOfCodePage(CyrillicCodePage);
+    return table;
+}
+
+CodePageTable::CodePageTable(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+CodePageTable::~CodePageTable() = default;
+
+int32_t CodePageTable::rowCount() const
+{
+    return static_cast<int32_t>(m_impl->entries.size());
+}
+
+const CodePageTable::Row* CodePageTable::row(int32_t index) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    return entry ? &entry->row : nullptr;
+}
+
+std::optional<std::string_view> CodePageTable::nameOf(int32_t index) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry)
+        return std::nullopt;
+    return std::string_view(entry->row.name);
+}
+
+int32_t CodePageTable::indexOfCodePage(std::uint32_t number) const
+{
+    const auto& entries = m_impl->entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), number,
+        [](const Impl::Entry& entry, std::uint32_t wanted) { return entry.row.codePage < wanted; });
+    if (it == entries.end() || it->row.codePage != number)
+        return -1;
+    return static_cast<int32_t>(it - entries.begin());
+}
+
+int32_t CodePageTable::indexOfName(std::string_view text) const
+{
+    const auto& entries = m_impl->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Row& row = entries[i].row;
+        if (equalsIgnoringAsciiCase(row.name, text) || (row.alias1 && equalsIgnoringAsciiCase(*row.alias1, text))
+            || (row.alias2 && equalsIgnoringAsciiCase(*row.alias2, text)))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const char16_t* CodePageTable::singleByteTable(int32_t index) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    return entry ? entry->row.singleByteTable : nullptr;
+}
+
+int32_t CodePageTable::cyrillicFallbackRow() const
+{
+    return m_impl->cyrillicFallbackRow;
+}
+
+std::size_t CodePageTable::countUnits(int32_t index, const unsigned char* bytes, std::size_t n) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry || n == 0)
+        return 0;
+    switch (entry->row.decoder) {
+    case DecoderKind::Table:
+        return n;
+    case DecoderKind::Utf8:
+        return countUtf8Units(bytes, n);
+    case DecoderKind::Platform:
+        break;
+    }
+    std::lock_guard guard(m_impl->locks[static_cast<std::size_t>(index)]);
+    return runConverter(entry->converter.get(), bytes, n, nullptr, 0);
+}
+
+std::size_t CodePageTable::convert(int32_t index, const unsigned char* bytes, std::size_t n, char16_t* out,
+    std::size_t capacity) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry || n == 0 || capacity == 0)
+        return 0;
+    switch (entry->row.decoder) {
+    case DecoderKind::Table: {
+        const std::size_t count = std::min(n, capacity);
+        const char16_t* table = entry->row.singleByteTable;
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = table[bytes[i]];
+        return count;
+    }
+    case DecoderKind::Utf8:
+        return convertUtf8(bytes, n, out, capacity);
+    case DecoderKind::Platform:
+        break;
+    }
+    std::lock_guard guard(m_impl->locks[static_cast<std::size_t>(index)]);
+    return runConverter(entry->converter.get(), bytes, n, out, capacity);
+}
+
+SharedArray<char16_t> CodePageTable::decode(int32_t index, const unsigned char* bytes, std::size_t n) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry || n == 0)
+        return {};
+    if (entry->row.decoder == DecoderKind::Platform && n <= MaxScratchBytes) {
+        // A paragraph converts once into scratch space and is copied out at
+        // its exact size: cheaper than running the converter twice. Every
+        // converter gives at most a unit per byte (plus one for a cut-off
+        // tail) for all but exotic mappings; those come back full and take
+        // the counting path below.
+        thread_local std::vector<char16_t> scratch;
+        const std::size_t capacity = n + 16;
+        if (scratch.size() < capacity)
+            scratch.resize(capacity);
+        std::size_t written;
+        {
+            std::lock_guard guard(m_impl->locks[static_cast<std::size_t>(index)]);
+            written = runConverter(entry->converter.get(), bytes, n, scratch.data(), capacity);
+        }
+        if (written < capacity)
+            return SharedArray<char16_t>::copyOf(std::span<const char16_t>(scratch.data(), written));
+    }
+    // Counting and converting walk the same bytes from the same state, so the
+    // array is filled exactly.
+    SharedArray<char16_t> text(countUnits(index, bytes, n));
+    convert(index, bytes, n, text.data(), text.size());
+    return text;
+}
+
+const CodePageTable& codePageTable()
+{
+    static const std::unique_ptr<CodePageTable> table = CodePageTable::build();
+    return *table;
+}
+
+namespace {
+
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using CollatorPointer = std::unique_ptr<UCollator, CollatorCloser>;
+
+// Collators by Windows locale identifier, opened on first use and kept: a
+// dictionary lookup asks for many keys in the same locale.
+std::mutex collatorLock;
+std::map<std::uint32_t, CollatorPointer> collators;
+
+UCollator* collatorFor(std::uint32_t locale)
+{
+    auto it = collators.find(locale);
+    if (it != collators.end())
+        return it->second.get();
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = uloc_getLocaleForLCID(locale, name, sizeof name, &status);
+    const char* localeName = U_SUCCESS(status) && length > 0 && status != U_STRING_NOT_TERMINATED_WARNING
+        ? name
+        : uloc_getDefault();
+    status = U_ZERO_ERROR;
+    CollatorPointer collator(ucol_open(localeName, &status));
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        collator.reset(ucol_open("", &status));
+        if (U_FAILURE(status))
+            return nullptr;
+    }
+    // Secondary strength: accents still count, case does not.
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    UCollator* result = collator.get();
+    collators.emplace(locale, std::move(collator));
+    return result;
+}
+
+}
+
+std::string sortKey(std::uint32_t locale, std::u16string_view text)
+{
+    std::lock_guard guard(collatorLock);
+    UCollator* collator = collatorFor(locale);
+    if (!collator)
+        return {};
+    std::string key(text.size() * 4 + 16, '\0');
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t needed = ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+        static_cast<int32_t>(key.size()));
+    if (needed > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(needed));
+        needed = ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), needed);
+    }
+    // ICU counts the terminating zero; the key is the bytes before it.
+    key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
+    return key;
+}
+
+std::u16string lowercase(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const auto length = static_cast<int32_t>(text.size());
+    std::u16string lowered(text.size(), u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    // A null locale is ICU's default locale, which follows the user's.
+    int32_t needed = u_strToLower(lowered.data(), length, text.data(), length, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        lowered.assign(static_cast<std::size_t>(needed), u'\0');
+        status = U_ZERO_ERROR;
+        needed = u_strToLower(lowered.data(), needed, text.data(), length, nullptr, &status);
+    }
+    if (U_FAILURE(status))
+        return std::u16string(text);
+    lowered.resize(static_cast<std::size_t>(needed));
+    return lowered;
+}
+
+}

@@ -1,0 +1,75 @@
+#include "encodings/EncodingDetection.h"
+
+#include "encodings/CodePageTable.h"
+#include "encodings/PairWeights.h"
+#include "encodings/SingleByteTables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelbo {
+
+namespace {
+
+constexpr std::uint32_t WesternCodePage = 1252;
+constexpr std::uint32_t Utf8CodePage = 65001;
+constexpr std::size_t LookedAt = 1024;
+// Below this a text shows too little Russian to trust any Cyrillic reading.
+constexpr std::uint32_t MinimumScore = 5;
+
+std::uint32_t score(const BuiltInCodePage& codePage, const unsigned char* bytes, std::size_t n)
+{
+    std::uint16_t counts[33][33];
+    std::memset(counts, 0, sizeof counts);
+    unsigned previous = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned current = codePage.letterClasses[bytes[i]];
+        if (previous && current)
+            ++counts[previous][current];
+        previous = current;
+    }
+    std::uint32_t total = 0;
+    for (int first = 0; first < 33; ++first) {
+        for (int second = 0; second < 33; ++second)
+            total += std::uint32_t(counts[first][second]) * PairWeights[first][second];
+    }
+    return total;
+}
+
+}
+
+std::uint32_t detectCodePage(const unsigned char* bytes, std::size_t n)
+{
+    if (n < 3)
+        return WesternCodePage;
+    if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return Utf8CodePage;
+    n = std::min(n, LookedAt);
+
+    // Each candidate reads the same bytes as letters of its own alphabet; the
+    // reading whose letter pairs look most like Russian wins, the earlier
+    // code page on a tie.
+    std::uint32_t best = 0;
+    std::uint32_t candidate = WesternCodePage;
+    for (const auto& codePage : builtInCodePages()) {
+        const std::uint32_t codePageScore = score(codePage, bytes, n);
+        if (codePageScore > best) {
+            best = codePageScore;
+            candidate = codePage.codePage;
+        }
+    }
+    return best < MinimumScore ? WesternCodePage : candidate;
+}
+
+int32_t detectEncoding(const CodePageTable& table, const unsigned char* bytes, std::size_t n)
+{
+    const int32_t row = table.indexOfCodePage(detectCodePage(bytes, n));
+    return row >= 0 ? row : table.indexOfCodePage(WesternCodePage);
+}
+
+int32_t detectEncoding(const unsigned char* bytes, std::size_t n)
+{
+    return detectEncoding(codePageTable(), bytes, n);
+}
+
+}
