@@ -1,0 +1,238 @@
+#include "document/TextDocument.h"
+
+#include "encodings/CodePageTable.h"
+#include "sources/ProgressSink.h"
+#include "tests/document/MemorySource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zelbo {
+namespace {
+
+std::int32_t row(std::uint32_t codePage)
+{
+    std::int32_t index = codePageTable().indexOfCodePage(codePage);
+    EXPECT_GE(index, 0) << "code page " << codePage << " is missing";
+    return index;
+}
+
+std::u16string textOf(const Paragraph& paragraph)
+{
+    return std::u16string(paragraph.text.data(), static_cast<std::size_t>(paragraph.length));
+}
+
+std::vector<std::u16string> paragraphsOf(TextDocument& document)
+{
+    std::vector<std::u16string> texts;
+    for (std::int32_t i = 0; i < document.paragraphCount(0); ++i) {
+        Paragraph paragraph;
+        document.getParagraph(paragraph, 0, i);
+        EXPECT_EQ(paragraph.length, document.paragraphLength(0, i)) << "paragraph " << i;
+        texts.push_back(textOf(paragraph));
+    }
+    return texts;
+}
+
+struct Loaded {
+    std::unique_ptr<ByteStream> stream;
+    std::unique_ptr<TextDocument> document;
+};
+
+Loaded load(std::string_view bytes, std::int32_t format, std::int32_t encoding, ProgressSink* progress = nullptr)
+{
+    Loaded loaded;
+    loaded.stream = test::memoryStream(bytes);
+    loaded.document = std::make_unique<TextDocument>(progress, *loaded.stream, nullptr, format, encoding, nullptr);
+    return loaded;
+}
+
+TEST(TextDocumentTest, SplitsByTheFormatsBreakRules)
+{
+    struct Case {
+        std::string_view bytes;
+        std::int32_t format;
+        std::vector<std::u16string> paragraphs;
+    };
+    const Case cases[] = {
+        { "a\n\n\nb", 0, { u"a", u"", u"", u"b" } },
+        // The first line feed stays in the letter's paragraph; the third
+        // reuses the second, which already ended a paragraph.
+        { "a\n\n\nb", 2, { u"a", u"", u"b" } },
+        { "one\ntwo\n three\nfour", 1, { u"one two", u"three four" } },
+        { "a\tb\n\tc", 1, { u"a b c" } }, // a tab is no indentation
+        { "a\r\nb\r\n c\r\n\r\nd", 0, { u"a", u"b", u"c", u"", u"d" } },
+        { "a\r\nb\r\n c\r\n\r\nd", 1, { u"a b", u"c", u"d" } },
+        // The final line feed completes CR LF CR LF, which ends a paragraph in every format.
+        { "a\r\nb\r\n c\r\n\r\nd", 2, { u"a", u"b", u"c", u"", u"", u"d" } },
+        { "a\r\nb\r\n c\r\n\r\nd", 3, { u"a b c", u"d" } },
+        { "a\r\rb\rc\r c", 3, { u"a", u"b c", u"c" } }, // two carriage returns always end a paragraph
+        { "", 0, { u"" } },
+        { "text\n", 0, { u"text", u"" } },
+    };
+    for (const Case& c : cases) {
+        auto loaded = load(c.bytes, c.format, row(1252));
+        EXPECT_EQ(paragraphsOf(*loaded.document), c.paragraphs) << "format " << c.format << " bytes " << c.bytes;
+    }
+}
+
+TEST(TextDocumentTest, CapsParagraphsAt4096BytesWithoutLosingAByte)
+{
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    auto loaded = load(bytes, 0, row(1252));
+    TextDocument& document = *loaded.document;
+    ASSERT_EQ(document.paragraphCount(0), 3);
+    const std::uint32_t offsets[] = { 0, 4096, 8192 };
+    const std::uint32_t lengths[] = { 4096, 4096, 1808 };
+    std::u16string joined;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(document.record(i).fileOffset, offsets[i]);
+        EXPECT_EQ(document.record(i).byteLength, lengths[i]);
+        EXPECT_EQ(document.paragraphLength(0, i), static_cast<std::int32_t>(lengths[i]));
+        Paragraph paragraph;
+        document.getParagraph(paragraph, 0, i);
+        joined += textOf(paragraph);
+    }
+    EXPECT_EQ(joined, std::u16string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(document.record(3).charStart, 10000u) << "the sentinel";
+    EXPECT_EQ(document.record(3).byteLength, 0u);
+}
+
+TEST(TextDocumentTest, IndexOperationsOverEmptyAndNonEmptyParagraphs)
+{
+    // Paragraph lengths 0, 5, 0, 3.
+    auto loaded = load("\nhello\n\nabc", 0, row(1252));
+    TextDocument& document = *loaded.document;
+    ASSERT_EQ(document.paragraphCount(0), 4);
+    EXPECT_EQ(document.bodyLength(0), 8);
+
+    const std::pair<std::int32_t, std::int32_t> at[] = {
+        { -1, 0 }, { 0, 1 }, { 4, 1 }, { 5, 3 }, { 7, 3 }, { 8, 4 }, { 9, 0 },
+    };
+    for (auto [offset, paragraph] : at)
+        EXPECT_EQ(document.paragraphAt(0, offset), paragraph) << "offset " << offset;
+
+    const std::pair<std::int32_t, std::int32_t> starts[] = { { -1, 0 }, { 0, 0 }, { 2, 5 }, { 3, 5 }, { 4, 8 }, { 14, 8 } };
+    for (auto [index, start] : starts)
+        EXPECT_EQ(document.paragraphStart(0, index), start) << "index " << index;
+
+    EXPECT_EQ(document.paragraphLength(0, -1), 0);
+    EXPECT_EQ(document.paragraphLength(0, 4), 0);
+    Paragraph paragraph;
+    document.getParagraph(paragraph, 0, 1);
+    EXPECT_EQ(textOf(paragraph), u"hello");
+    EXPECT_EQ(paragraph.firstLineIndent, 3);
+    EXPECT_EQ(paragraph.flags, 0);
+    EXPECT_EQ(paragraph.attributes.size(), 5u);
+    EXPECT_EQ(paragraph.attributes[4], 0);
+    EXPECT_FALSE(paragraph.links);
+    document.getParagraph(paragraph, 0, 4);
+    EXPECT_EQ(paragraph.length, 0) << "one past the last paragraph";
+    EXPECT_FALSE(paragraph.text);
+}
+
+TEST(TextDocumentTest, NormalisesWhiteSpaceAndSoftHyphens)
+{
+    struct Case {
+        std::u16string in;
+        std::u16string out;
+    };
+    const Case cases[] = {
+        { u"  x\u00ADy  z ", u"xy z" },
+        { u"\u00AD \t\u00ADword", u"word" },
+        { u"a \u00AD b", u"a b" },
+        { u"a\u00AD\u00AD", u"a" },
+        { u"\r\n\r\n", u"" },
+        { u"one\u00A0two", u"one\u00A0two" }, // a no-break space is a word character
+    };
+    for (const Case& c : cases) {
+        std::u16string out(c.in.size(), u'?');
+        std::size_t count = normalizeText(c.in.data(), c.in.size(), out.data(), out.size());
+        out.resize(count);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(normalizeText(c.in.data(), c.in.size(), nullptr, c.in.size()), count);
+    }
+    std::u16string out(2, u'?');
+    EXPECT_EQ(normalizeText(u"ab cd", 5, out.data(), 2), 2u);
+    EXPECT_EQ(out, u"ab") << "stops at the limit";
+}
+
+TEST(TextDocumentTest, DetectsTheCodePageFromTheFirstBytesAndDecodesWithIt)
+{
+    // "Съешь же ещё этих мягких французских булок" twice, in windows-1251.
+    const std::string sentence = "\xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 \xEC\xFF\xE3\xEA\xE8\xF5 "
+                                 "\xF4\xF0\xE0\xED\xF6\xF3\xE7\xF1\xEA\xE8\xF5 \xE1\xF3\xEB\xEE\xEA";
+    auto loaded = load(sentence + "\n" + sentence, 0, -1);
+    EXPECT_EQ(loaded.document->encoding(), row(1251));
+    EXPECT_EQ(loaded.document->record(0).fileOffset, 0u) << "detection seeks back";
+    auto paragraphs = paragraphsOf(*loaded.document);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[1], u"Съешь же ещё этих мягких французских булок");
+}
+
+TEST(TextDocumentTest, ReportsTheRangeAndThePositionOfEveryBreak)
+{
+    struct Recorder final : ProgressSink {
+        void setRange(std::uint32_t total) override { ranges.push_back(total); }
+        void report(std::uint32_t position) override { positions.push_back(position); }
+        std::vector<std::uint32_t> ranges;
+        std::vector<std::uint32_t> positions;
+    } recorder;
+    auto loaded = load("ab\ncd\n\nef", 0, row(1252), &recorder);
+    EXPECT_EQ(recorder.ranges, std::vector<std::uint32_t> { 9 });
+    EXPECT_EQ(recorder.positions, (std::vector<std::uint32_t> { 3, 6, 7 }));
+}
+
+TEST(TextDocumentTest, RejectsAFormatThatIsNotPlainText)
+{
+    auto stream = test::memoryStream("x");
+    EXPECT_THROW(TextDocument(nullptr, *stream, nullptr, 4, 0, nullptr), std::invalid_argument);
+}
+
+TEST(TextFormatTest, DetectsXmlAndTheLineLayout)
+{
+    auto lines = [](int count, int indented, char end) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i < indented ? " line" : "line") + end;
+        return text;
+    };
+    struct Case {
+        std::string bytes;
+        std::int32_t format;
+    };
+    const Case cases[] = {
+        { "<?xml v", 2 }, // 7 bytes: too short for XML
+        { "<?xml ve", 2 }, // exactly 8 bytes: still too short
+        { "<?xml ver", 4 },
+        { "\xEF\xBB\xBF<?xml version=\"1.0\"?>", 4 },
+        { "", 2 },
+        { "no breaks at all", 2 },
+        { lines(10, 4, '\n'), 1 }, // ten lines and the empty remainder make eleven
+        { lines(9, 4, '\n'), 0 },
+        { lines(10, 3, '\n'), 0 },
+        { lines(10, 4, '\r'), 3 },
+        { lines(9, 4, '\r'), 2 },
+        { lines(10, 4, '\n') + std::string(81, 'x') + "\n", 0 }, // a closed line of 81 bytes
+        { lines(10, 4, '\n') + std::string(80, 'x') + "\n", 1 },
+        { lines(10, 4, '\n') + std::string(500, 'x'), 1 }, // an unfinished line of any length
+        { std::string(81, 'x') + "\n" + lines(20, 20, '\n'), 0 },
+        { std::string(79, 'x') + "\r\n" + lines(20, 20, '\n'), 1 }, // the carriage return counts: 80 bytes
+        { std::string(80, 'x') + "\r\n" + lines(20, 20, '\n'), 0 },
+        { lines(50, 0, '\n') + lines(10, 10, '\n'), 0 }, // only the first 50 lines are looked at
+        { lines(46, 0, '\n') + lines(10, 10, '\n'), 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detectFormat(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.format)
+            << c.bytes.substr(0, 40);
+        auto stream = test::memoryStream(c.bytes);
+        EXPECT_EQ(detectFormat(*stream), c.format);
+    }
+}
+
+}
+}
