@@ -17,6 +17,55 @@ constexpr std::size_t LookedAt = 1024;
 // Below this a text shows too little Russian to trust any Cyrillic reading.
 constexpr std::uint32_t MinimumScore = 5;
 
+constexpr bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Whether the bytes are well-formed UTF-8 holding at least one multi-byte
+// sequence. A sequence cut off by the end of the bytes counts as well-formed:
+// the bytes may be the start of a longer text.
+bool isUtf8Text(const unsigned char* bytes, std::size_t n)
+{
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0; // overlong below
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + 1 < n && (bytes[i + 1] < low || bytes[i + 1] > high))
+            return false;
+        for (std::size_t k = 2; k < length && i + k < n; ++k) {
+            if (!isContinuation(bytes[i + k]))
+                return false;
+        }
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
+}
+
 std::uint32_t score(const BuiltInCodePage& codePage, const unsigned char* bytes, std::size_t n)
 {
     std::uint16_t counts[33][33];
@@ -45,6 +94,10 @@ std::uint32_t detectCodePage(const unsigned char* bytes, std::size_t n)
     if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return Utf8CodePage;
     n = std::min(n, LookedAt);
+    // Without a byte order mark UTF-8 Cyrillic still reads as letter pairs in
+    // ISO 8859-5 (D0/D1 then A0..BF); text that is well-formed UTF-8 is UTF-8.
+    if (isUtf8Text(bytes, n))
+        return Utf8CodePage;
 
     // Each candidate reads the same bytes as letters of its own alphabet; the
     // reading whose letter pairs look most like Russian wins, the earlier

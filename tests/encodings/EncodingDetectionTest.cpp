@@ -1,0 +1,106 @@
+#include "encodings/EncodingDetection.h"
+
+#include "encodings/CodePageTable.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace zelbo {
+namespace {
+
+std::uint32_t detect(std::string_view bytes)
+{
+    return detectCodePage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// "Мороз и солнце; день чудесный!" in each of the four Cyrillic code pages.
+constexpr std::string_view Russian1251 = "\xCC\xEE\xF0\xEE\xE7 \xE8 \xF1\xEE\xEB\xED\xF6\xE5; \xE4\xE5\xED\xFC "
+                                         "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9!";
+constexpr std::string_view RussianKoi8 = "\xED\xCF\xD2\xCF\xDA \xC9 \xD3\xCF\xCC\xCE\xC3\xC5; \xC4\xC5\xCE\xD8 "
+                                         "\xDE\xD5\xC4\xC5\xD3\xCE\xD9\xCA!";
+constexpr std::string_view Russian866 = "\x8C\xAE\xE0\xAE\xA7 \xA8 \xE1\xAE\xAB\xAD\xE6\xA5; \xA4\xA5\xAD\xEC "
+                                        "\xE7\xE3\xA4\xA5\xE1\xAD\xEB\xA9!";
+constexpr std::string_view Russian8859 = "\xBC\xDE\xE0\xDE\xD7 \xD8 \xE1\xDE\xDB\xDD\xE6\xD5; \xD4\xD5\xDD\xEC "
+                                         "\xE7\xE3\xD4\xD5\xE1\xDD\xEB\xD9!";
+
+TEST(EncodingDetection, TellsTheCyrillicCodePagesApart)
+{
+    const std::pair<std::string_view, std::uint32_t> cases[] = {
+        { Russian1251, 1251 },
+        // Every byte here is a letter under 1251 too; only the pairs decide.
+        { RussianKoi8, 20866 },
+        { Russian866, 866 },
+        { Russian8859, 28595 },
+        { "It was the best of times, it was the worst of times.", 1252 },
+        { "Caf\xE9 cr\xE8me br\xFBl\xE9" "e, \xE0 la fran\xE7" "aise.", 1252 },
+        // Capitals with nothing adjacent form no pairs.
+        { "\xC0 \xC1 \xC2 \xC3 \xC4 \xC5 \xD2 \xCE \xCD \xCE", 1252 },
+        { "", 1252 },
+        { "\xD2\xCE", 1252 }, // two bytes are too few whatever they are
+        { "\xEF\xBB\xBF", 65001 },
+        { "\xEF\xBB\xBF\xD2\xCE\xD2\xCE\xD2\xCE", 65001 },
+        // Well-formed UTF-8 without a byte order mark, even cut off mid-letter.
+        { "\xD0\x9C\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB7 \xD0\xB8 \xD1\x81\xD0", 65001 },
+        { "caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAF" "ve", 65001 },
+        // ...but not when a sequence is malformed (here an overlong C0 80).
+        { "\xD0\x9C\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB7 \xC0\x80", 28595 },
+    };
+    for (const auto& [bytes, codePage] : cases)
+        EXPECT_EQ(detect(bytes), codePage) << ::testing::PrintToString(std::string(bytes));
+}
+
+TEST(EncodingDetection, LooksAtTheFirst1024BytesOnly)
+{
+    std::string text(1024, 'x');
+    for (int i = 0; i < 20; ++i)
+        text += Russian1251;
+    EXPECT_EQ(detect(text), 1252u);
+    text.erase(0, 10); // now "Мороз и с" falls inside
+    EXPECT_EQ(detect(text), 1251u);
+}
+
+TEST(EncodingDetection, AnswersWithARowOfTheGivenTable)
+{
+    auto small = CodePageTable::build([](std::uint32_t) { return false; });
+    const auto* bytes = reinterpret_cast<const unsigned char*>(RussianKoi8.data());
+    EXPECT_EQ(detectEncoding(*small, bytes, RussianKoi8.size()), small->indexOfCodePage(20866));
+    EXPECT_EQ(detectEncoding(bytes, RussianKoi8.size()), codePageTable().indexOfCodePage(20866));
+    const unsigned char bom[] = { 0xEF, 0xBB, 0xBF, 'a' };
+    EXPECT_EQ(detectEncoding(*small, bom, 4), small->indexOfCodePage(65001));
+    EXPECT_EQ(detectEncoding(*small, bom, 2), small->indexOfCodePage(1252));
+}
+
+TEST(EncodingDetection, RecognisesCorpusBooks)
+{
+    const std::pair<const char*, std::uint32_t> books[] = {
+        { "txt/ru/pushkin_kapitanskaya_dochka.cp1251.txt", 1251 },
+        { "txt/ru/pushkin_kapitanskaya_dochka.koi8r.txt", 20866 },
+        { "txt/ru/pushkin_kapitanskaya_dochka.cp866.txt", 866 },
+        { "txt/ru/pushkin_kapitanskaya_dochka.iso8859-5.txt", 28595 },
+        { "txt/ru/pushkin_kapitanskaya_dochka.utf8.txt", 65001 }, // no byte order mark
+        { "txt/ru/tolstoy_anna_karenina.utf8.txt", 65001 },
+        { "txt/ru/dostoevsky_idiot.cp1251.crlf.txt", 1251 },
+        { "txt/ru/bulgakov_zapiski_yunogo_vracha.librutxt.cp1251.txt", 1251 },
+        { "txt/ru/gogol_viy.cp866.crlf.txt", 866 },
+        { "txt/ru/gogol_viy.utf8-bom.txt", 65001 },
+        { "txt/ru/tolstoy_anna_karenina.koi8r.txt", 20866 },
+        { "txt/en/kjv_bible_debian_bible-kjv.txt", 1252 },
+        { "txt/en/tolstoy_war_and_peace_en_gutenberg2600.utf8.txt", 1252 },
+        { "txt/fr/diderot_neveu_de_rameau_gutenberg13862.latin1.txt", 1252 },
+    };
+    for (const auto& [relative, codePage] : books) {
+        ZELBO_CORPUS_FILE(path, relative);
+        std::vector<unsigned char> bytes(1024);
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        EXPECT_EQ(detectCodePage(bytes.data(), bytes.size()), codePage) << relative;
+    }
+}
+
+}
+}
