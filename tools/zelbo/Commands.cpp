@@ -6,9 +6,19 @@ namespace zelbo::cli {
 
 // Each subcommand lives in its own file and is listed here once.
 
+int runCodePages(std::span<const std::string> words);
+int runDetect(std::span<const std::string> words);
+int runDecode(std::span<const std::string> words);
+
 namespace {
 
-constexpr std::array<Command, 0> Commands {};
+constexpr Command Commands[] = {
+    { "codepages", "the code page table: index, code page, name, aliases, decoder kind", "zelbo codepages",
+        runCodePages },
+    { "detect", "the code page detected from the first 1024 bytes of a text", "zelbo detect FILE", runDetect },
+    { "decode", "a file decoded with a code page of the table, written as UTF-8", "zelbo decode --codepage N FILE",
+        runDecode },
+};
 
 }
 

@@ -1,0 +1,189 @@
+// zelbo codepages, zelbo detect and zelbo decode: the code page table, the
+// detection a plain-text book gets, and decoding a whole file with one row.
+
+#include "tools/zelbo/Command.h"
+
+#include "encodings/CodePageTable.h"
+#include "encodings/EncodingDetection.h"
+#include "sources/ByteStream.h"
+#include "sources/PlainFileSource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelbo::cli {
+
+namespace {
+
+// What the plain-text loader hands to detection.
+constexpr int DetectionBytes = 1024;
+
+const Command& commandNamed(std::string_view name)
+{
+    const auto all = commands();
+    return *std::find_if(all.begin(), all.end(), [&](const Command& command) { return command.name == name; });
+}
+
+const char* decoderKindName(CodePageTable::DecoderKind kind)
+{
+    switch (kind) {
+    case CodePageTable::DecoderKind::Platform:
+        return "platform";
+    case CodePageTable::DecoderKind::Table:
+        return "table";
+    case CodePageTable::DecoderKind::Utf8:
+        return "utf8";
+    }
+    return "";
+}
+
+// Parses the words, allowing the given options and exactly one positional
+// argument (the file). Gives nothing after reporting a usage error in `status`.
+std::optional<Arguments> parseFileArguments(const Command& command, std::span<const std::string> words,
+    std::span<const std::string_view> options, int& status)
+{
+    std::string error;
+    auto arguments = Arguments::parse(words, {}, error);
+    if (!arguments) {
+        status = usageError(command, error);
+        return std::nullopt;
+    }
+    if (auto unknown = arguments->unknownOptions(options); !unknown.empty()) {
+        status = usageError(command, "unknown option --" + unknown.front());
+        return std::nullopt;
+    }
+    if (arguments->positional().size() != 1) {
+        status = usageError(command, arguments->positional().empty() ? "a file is needed" : "only one file, please");
+        return std::nullopt;
+    }
+    return arguments;
+}
+
+// The book's stream, as the reader opens a plain file; null after printing why not.
+std::unique_ptr<ByteStream> openStream(const std::string& path)
+{
+    FileOpenError cause = FileOpenError::None;
+    auto file = File::open(path, cause);
+    if (!file) {
+        failure(fileErrorText(cause, path));
+        return nullptr;
+    }
+    return std::make_unique<ByteStream>(std::make_unique<PlainFileSource>(std::move(file)));
+}
+
+// UTF-16 to UTF-8 for the terminal; a surrogate without its partner (the
+// decoders pass them through) becomes U+FFFD.
+void appendUtf8(std::string& out, std::span<const char16_t> units)
+{
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t code = units[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
+            && units[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+}
+
+}
+
+int runCodePages(std::span<const std::string> words)
+{
+    if (!words.empty())
+        return usageError(commandNamed("codepages"), "no arguments expected");
+    const auto& table = codePageTable();
+    for (int32_t index = 0; index < table.rowCount(); ++index) {
+        const auto* row = table.row(index);
+        std::cout << index << '\t' << row->codePage << '\t' << row->name << '\t' << row->alias1.value_or("") << '\t'
+                  << row->alias2.value_or("") << '\t' << decoderKindName(row->decoder) << '\n';
+    }
+    return 0;
+}
+
+int runDetect(std::span<const std::string> words)
+{
+    const Command& command = commandNamed("detect");
+    int status = 0;
+    auto arguments = parseFileArguments(command, words, {}, status);
+    if (!arguments)
+        return status;
+    auto stream = openStream(arguments->positional().front());
+    if (!stream)
+        return 1;
+    unsigned char bytes[DetectionBytes];
+    const int length = stream->read(bytes, DetectionBytes);
+    const auto& table = codePageTable();
+    const int32_t row = detectEncoding(table, bytes, static_cast<std::size_t>(length));
+    std::cout << table.row(row)->codePage << '\t' << table.row(row)->name << '\n';
+    return 0;
+}
+
+int runDecode(std::span<const std::string> words)
+{
+    const Command& command = commandNamed("decode");
+    constexpr std::string_view Options[] = { "codepage" };
+    int status = 0;
+    auto arguments = parseFileArguments(command, words, Options, status);
+    if (!arguments)
+        return status;
+    std::string error;
+    auto codePage = arguments->integerOption("codepage", error);
+    if (!error.empty())
+        return usageError(command, error);
+    if (!codePage)
+        return usageError(command, "--codepage is needed");
+    const auto& table = codePageTable();
+    const int32_t row = *codePage < 0 || *codePage > 0xFFFFFFFFll
+        ? -1
+        : table.indexOfCodePage(static_cast<std::uint32_t>(*codePage));
+    if (row < 0)
+        return usageError(command, "unknown code page " + std::to_string(*codePage) + " (zelbo codepages lists them)");
+
+    auto stream = openStream(arguments->positional().front());
+    if (!stream)
+        return 1;
+    // The whole file is decoded in one piece: a multi-byte sequence or a
+    // converter's shift state may run across any block boundary.
+    std::vector<unsigned char> bytes(stream->sourceSize());
+    bytes.resize(static_cast<std::size_t>(std::max(0, stream->read(bytes.data(), static_cast<int>(bytes.size())))));
+    auto text = table.decode(row, bytes.data(), bytes.size());
+
+    // Written in slices that never split a surrogate pair.
+    constexpr std::size_t Slice = 1 << 16;
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + Slice);
+        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+            ++end;
+        out.clear();
+        appendUtf8(out, std::span<const char16_t>(text.data() + start, end - start));
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        start = end;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return failure("could not write the decoded text");
+    return 0;
+}
+
+}
