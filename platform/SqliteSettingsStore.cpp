@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cctype>
 #include <pwd.h>
@@ -83,17 +85,40 @@ bool execute(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// The single text answer of a pragma, or empty.
-std::string pragmaText(sqlite3* db, const char* sql)
+// The text of the first column of the first row, or empty.
+std::string pragmaText(sqlite3* db, const char* sql, int* result = nullptr)
 {
     sqlite3_stmt* statement = nullptr;
     std::string answer;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
         if (const auto* text = sqlite3_column_text(statement, 0))
             answer = reinterpret_cast<const char*>(text);
     }
     sqlite3_finalize(statement);
+    if (result)
+        *result = rc;
     return answer;
+}
+
+// Switching a new database to write-ahead logging needs it to itself, and
+// SQLite answers "busy" at once instead of waiting when another process is
+// opening it at the same moment; so the switch is retried for as long as a
+// writer would wait.
+bool switchToWriteAheadLog(sqlite3* db)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMilliseconds);
+    for (;;) {
+        int rc = SQLITE_OK;
+        if (pragmaText(db, "PRAGMA journal_mode = WAL", &rc) == "wal")
+            return true;
+        bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+        if (!busy || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Whether the file can be read as a database at all, without writing to it.
@@ -353,25 +378,35 @@ void SqliteSettingsStore::openInMemory(const std::filesystem::path& databasePath
 bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
 {
     sqlite3_extended_result_codes(m_db, 1);
+    // Decided before anything is written, so another program's database, or
+    // one of a newer layout, stays exactly as it was.
+    // One statement, so both come from the same snapshot even while another
+    // process is creating the tables.
+    auto state = pragmaText(m_db, "SELECT (SELECT user_version FROM pragma_user_version) || ',' || (SELECT count(*) FROM sqlite_schema)");
+    auto comma = state.find(',');
+    if (comma == std::string::npos) {
+        why = "it cannot be read (" + errorText(m_db) + ")";
+        return false;
+    }
+    auto version = std::atoi(state.c_str());
+    auto tables = std::atoi(state.c_str() + comma + 1);
+    if (version > SchemaVersion) {
+        why = "it was written by a newer version of the program";
+        return false;
+    }
+    if (version == 0 && tables > 0) {
+        why = "it is not a settings database";
+        return false;
+    }
     if (writeAheadLog) {
-        if (pragmaText(m_db, "PRAGMA journal_mode = WAL") != "wal") {
+        if (!switchToWriteAheadLog(m_db)) {
             why = "it cannot be switched to write-ahead logging (" + errorText(m_db) + ")";
             return false;
         }
         // Each commit is synced, so a write survives a power loss too.
         execute(m_db, "PRAGMA synchronous = FULL");
     }
-    if (!execute(m_db, "BEGIN IMMEDIATE")) {
-        why = errorText(m_db);
-        return false;
-    }
-    auto version = std::atoi(pragmaText(m_db, "PRAGMA user_version").c_str());
-    if (version > SchemaVersion) {
-        execute(m_db, "ROLLBACK");
-        why = "it was written by a newer version of the program";
-        return false;
-    }
-    bool created = execute(m_db, SchemaSql)
+    bool created = execute(m_db, "BEGIN IMMEDIATE") && execute(m_db, SchemaSql)
         && execute(m_db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str()) && execute(m_db, "COMMIT");
     if (!created) {
         why = errorText(m_db);
