@@ -1,0 +1,74 @@
+#include "qt/QtPictureDecoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
+
+namespace zelbo {
+
+namespace {
+
+// Books carry photographs and drawings; other formats Qt may read are not
+// expected there and are not worth exposing to untrusted data.
+bool isAcceptedFormat(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg" || format == "png" || format == "gif";
+}
+
+}
+
+std::shared_ptr<const Picture> QtPictureDecoder::decode(const std::vector<unsigned char>& bytes,
+    std::string_view /*contentType*/, std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t orientation)
+{
+    // The declared content type is often wrong (a PNG named image/jpeg), so
+    // the data decides.
+    if (bytes.empty() || maxWidth <= 0 || maxHeight <= 0)
+        return nullptr;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+        static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!isAcceptedFormat(reader.format()))
+        return nullptr;
+    QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxWidth || size.height() > maxHeight)) {
+        // Decoding straight to the smaller size saves memory with JPEG.
+        reader.setScaledSize(size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return nullptr;
+    if (image.width() > maxWidth || image.height() > maxHeight)
+        image = image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        return nullptr;
+
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    if (orientation == 900 || orientation == 1800 || orientation == 2700) {
+        // The page turns counter-clockwise by the orientation; Qt's angles
+        // turn clockwise on the screen.
+        flat = flat.transformed(QTransform().rotate(-orientation / 10.0));
+    }
+
+    auto picture = std::make_shared<Picture>();
+    picture->width = flat.width();
+    picture->height = flat.height();
+    picture->pixels.resize(static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height));
+    for (int y = 0; y < flat.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+        for (int x = 0; x < flat.width(); ++x)
+            picture->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)]
+                = 0xFF000000u | (row[x] & 0x00FFFFFFu);
+    }
+    return picture;
+}
+
+}
