@@ -387,6 +387,15 @@ SharedArray<char16_t> CodePageTable::decode(int32_t index, const unsigned char* 
     const Impl::Entry* entry = m_impl->entry(index);
     if (!entry || n == 0)
         return {};
+    if (entry->row.decoder == DecoderKind::Utf8 && n <= MaxScratchBytes) {
+        // Every unit consumes at least one byte, so n units of scratch always
+        // suffice: one walk instead of counting and converting.
+        thread_local std::vector<char16_t> scratch;
+        if (scratch.size() < n)
+            scratch.resize(n);
+        const std::size_t written = convertUtf8(bytes, n, scratch.data(), n);
+        return SharedArray<char16_t>::copyOf(std::span<const char16_t>(scratch.data(), written));
+    }
     if (entry->row.decoder == DecoderKind::Platform && n <= MaxScratchBytes) {
         // A paragraph converts once into scratch space and is copied out at
         // its exact size: cheaper than running the converter twice. Every
