@@ -14,44 +14,81 @@ namespace {
 
 constexpr char16_t SoftHyphen = 0x00AD;
 constexpr std::size_t DetectionBytes = 1024;
+constexpr std::size_t ChunkBytes = 16384;
 // Contents entries are proposed for lines no longer than this.
 constexpr std::int32_t MaxTitleLength = 89;
 // Every converter gives at most one unit per byte, plus a little at the end of
 // a cut-off sequence; decode() still checks and grows.
 constexpr std::size_t ScratchUnits = 2 * TextDocument::MaxParagraphBytes + 16;
 
-bool isBlank(char16_t c)
+// One pass for both uses, so that the count taken while loading and the text
+// produced later can never disagree. A gap between words is remembered and
+// becomes a space only when another word follows.
+template<bool Write>
+std::size_t normalize(const char16_t* text, std::size_t count, char16_t* out, std::size_t limit)
 {
-    return c <= 0x20 || c == SoftHyphen;
+    std::size_t produced = 0;
+    bool started = false;
+    bool gap = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        char16_t c = text[i];
+        if (c <= 0x20) {
+            gap = started;
+            continue;
+        }
+        if (c == SoftHyphen)
+            continue;
+        if (gap) {
+            if constexpr (Write) {
+                if (produced == limit)
+                    break;
+                out[produced] = u' ';
+            }
+            ++produced;
+            gap = false;
+        }
+        if constexpr (Write) {
+            if (produced == limit)
+                break;
+            out[produced] = c;
+        }
+        ++produced;
+        started = true;
+    }
+    return produced;
+}
+
+// The count alone, as normalize<false> gives it, in a form the compiler can
+// vectorise: after the leading blanks, every character above U+0020 is
+// produced, and so is one space wherever such a character follows a blank.
+// Soft hyphens neither count nor separate, which this shortcut cannot
+// express, so text holding one takes the exact loop.
+std::size_t countNormalized(const char16_t* text, std::size_t count)
+{
+    std::size_t first = 0;
+    while (first < count && text[first] <= 0x20)
+        ++first;
+    if (first == count)
+        return 0;
+    std::size_t produced = 1;
+    std::size_t softHyphens = text[first] == SoftHyphen;
+    for (std::size_t i = first + 1; i < count; ++i) {
+        std::size_t visible = text[i] > 0x20;
+        produced += visible + (visible & (text[i - 1] <= 0x20));
+        softHyphens += text[i] == SoftHyphen;
+    }
+    if (softHyphens != 0)
+        return normalize<false>(text + first, count - first, nullptr, 0);
+    return produced;
 }
 
 }
 
 std::size_t normalizeText(const char16_t* text, std::size_t count, char16_t* out, std::size_t limit)
 {
-    std::size_t produced = 0;
-    std::size_t i = 0;
-    while (i < count && isBlank(text[i]))
-        ++i;
-    while (i < count && produced < limit) {
-        // A word: characters above U+0020, soft hyphens dropped.
-        for (; i < count && text[i] > 0x20 && produced < limit; ++i) {
-            if (text[i] != SoftHyphen) {
-                if (out)
-                    out[produced] = text[i];
-                ++produced;
-            }
-        }
-        std::size_t gap = i;
-        while (i < count && isBlank(text[i]))
-            ++i;
-        if (i > gap && i < count && produced < limit) {
-            if (out)
-                out[produced] = u' ';
-            ++produced;
-        }
-    }
-    return produced;
+    if (out)
+        return normalize<true>(text, count, out, limit);
+    return std::min(countNormalized(text, count), limit);
 }
 
 TextDocument::TextDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap,
@@ -109,34 +146,45 @@ void TextDocument::split()
 
     auto record = [&] {
         std::size_t units = decode(buffer, used);
-        auto count = static_cast<std::uint32_t>(normalizeText(m_scratch.get(), units, nullptr, units));
+        auto count = static_cast<std::uint32_t>(countNormalized(m_scratch.get(), units));
         m_store.append(ParagraphRecord { start, characters, used });
         characters += count;
     };
 
+    // The bytes come through the stream a block at a time and are scanned
+    // locally, each exactly once.
+    unsigned char chunk[ChunkBytes];
+    std::uint32_t position = start; // of the next byte
     for (;;) {
-        int byte = in.getByte();
-        if (byte < 0)
+        int got = in.read(chunk, static_cast<int>(ChunkBytes));
+        if (got <= 0)
             break;
-        last = (last << 8) | static_cast<std::uint32_t>(byte);
-        bool full = used == MaxParagraphBytes;
-        if (!full && (last & 0xFFFF) != 0x0A0A && last != 0x0D0A0D0A && (last & 0xFFFF) != 0x0D0D
-            && (last & mask) != value) {
-            buffer[used++] = static_cast<unsigned char>(byte);
-            continue;
-        }
-        if (sink)
-            sink->report(in.position());
-        record();
-        if (full) {
-            // The byte that did not fit opens the next paragraph.
-            buffer[0] = static_cast<unsigned char>(byte);
-            used = 1;
-            start = in.position() - 1;
-        } else {
-            // The last byte of a break belongs to no paragraph.
-            used = 0;
-            start = in.position();
+        for (int i = 0; i < got; ++i) {
+            std::uint32_t byte = chunk[i];
+            ++position;
+            last = (last << 8) | byte;
+            bool full = used == MaxParagraphBytes;
+            // Breaks are rare: the rules are combined without branching, and
+            // only a break leaves the straight path.
+            bool ends = ((last & 0xFFFF) == 0x0A0A) | (last == 0x0D0A0D0A) | ((last & 0xFFFF) == 0x0D0D)
+                | ((last & mask) == value) | full;
+            if (!ends) [[likely]] {
+                buffer[used++] = static_cast<unsigned char>(byte);
+                continue;
+            }
+            if (sink)
+                sink->report(position);
+            record();
+            if (full) {
+                // The byte that did not fit opens the next paragraph.
+                buffer[0] = static_cast<unsigned char>(byte);
+                used = 1;
+                start = position - 1;
+            } else {
+                // The last byte of a break belongs to no paragraph.
+                used = 0;
+                start = position;
+            }
         }
     }
     record();

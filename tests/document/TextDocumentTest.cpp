@@ -161,6 +161,28 @@ TEST(TextDocumentTest, NormalisesWhiteSpaceAndSoftHyphens)
     EXPECT_EQ(out, u"ab") << "stops at the limit";
 }
 
+TEST(TextDocumentTest, CountingAgreesWithTheTextProduced)
+{
+    // The loader only counts; getParagraph writes. Random mixes of blanks,
+    // soft hyphens and letters must give the same length both ways.
+    const char16_t alphabet[] = { u' ', u'\t', u'\n', u'\r', 0x00AD, u'a', u'b', 0x0416, 0x00A0, 0x0001 };
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        std::size_t length = round % 40;
+        for (std::size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % std::size(alphabet)];
+        }
+        std::u16string out(text.size(), u'?');
+        std::size_t written = normalizeText(text.data(), text.size(), out.data(), out.size());
+        ASSERT_EQ(normalizeText(text.data(), text.size(), nullptr, text.size()), written) << round;
+        out.resize(written);
+        EXPECT_EQ(out.find(u"  "), std::u16string::npos);
+        EXPECT_EQ(out.find(char16_t(0x00AD)), std::u16string::npos);
+    }
+}
+
 TEST(TextDocumentTest, DetectsTheCodePageFromTheFirstBytesAndDecodesWithIt)
 {
     // "Съешь же ещё этих мягких французских булок" twice, in windows-1251.
