@@ -14,7 +14,10 @@ namespace {
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 // Runs `zelbo ARGUMENTS`, with stdout as the output, or stderr when asked.
