@@ -123,8 +123,12 @@ TEST(CodePageCommands, DecodeTurnsEveryCorpusEncodingIntoTheSameText)
     auto bytes = test::readFileBytes(reference);
     std::string expected(bytes.begin(), bytes.end());
     // The single-byte copies have its one "ê" as "e": none of them has the letter.
-    ASSERT_NE(expected.find("ê"), std::string::npos);
-    expected.replace(expected.find("ê"), std::string("ê").size(), "e");
+    const std::size_t accented = expected.find("ê");
+    ASSERT_NE(accented, std::string::npos);
+    std::string plain = expected.substr(0, accented);
+    plain += 'e';
+    plain.append(expected, accented + std::string_view("ê").size());
+    expected = std::move(plain);
     const std::pair<const char*, const char*> books[] = {
         { "txt/ru/pushkin_kapitanskaya_dochka.cp1251.txt", "1251" },
         { "txt/ru/pushkin_kapitanskaya_dochka.koi8r.txt", "20866" },
