@@ -14,7 +14,8 @@ namespace zelbo {
 
 // The code pages the program can decode, in ascending code page order. Books,
 // per-file state and dialogs refer to a code page by its row index. Built once
-// (the first call of codePageTable()) and read-only afterwards.
+// (the first call of codePageTable()) and read-only afterwards; each row's ICU
+// converter is guarded by its own lock, so decoding may run on any thread.
 class CodePageTable {
 public:
     enum class DecoderKind : std::uint8_t {
@@ -34,8 +35,10 @@ public:
         const char16_t* singleByteTable { nullptr };
     };
 
-    // Builds the table from the catalogue, keeping the code pages for which
-    // `platformHas` answers true (ICU's converters when not given).
+    // Builds the table from the catalogue, keeping the code pages ICU opens a
+    // converter for; `platformHas` can only narrow that (tests use it to stand
+    // in for a platform without UTF-8 or KOI8-R). The five built-in code pages
+    // and UTF-8 are always there, decoded by the program itself if need be.
     static std::unique_ptr<CodePageTable> build();
     static std::unique_ptr<CodePageTable> build(bool (*platformHas)(std::uint32_t codePage));
     ~CodePageTable();
