@@ -9,6 +9,7 @@ namespace zelbo::cli {
 int runCodePages(std::span<const std::string> words);
 int runDetect(std::span<const std::string> words);
 int runDecode(std::span<const std::string> words);
+int runText(std::span<const std::string> words);
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr Command Commands[] = {
     { "detect", "the code page detected from the first 1024 bytes of a text", "zelbo detect FILE", runDetect },
     { "decode", "a file decoded with a code page of the table, written as UTF-8", "zelbo decode --codepage N FILE",
         runDecode },
+    { "text", "the normalised text of every paragraph of a book, one per line, as UTF-8",
+        "zelbo text BOOK [--format ID] [--encoding INDEX] [--body N] [--config-dir DIR]", runText },
 };
 
 }
