@@ -1,6 +1,7 @@
 #include "encodings/EncodingDetection.h"
 
 #include "encodings/CodePageTable.h"
+#include "encodings/PairWeights.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,34 @@ TEST(EncodingDetection, AnswersWithARowOfTheGivenTable)
     const unsigned char bom[] = { 0xEF, 0xBB, 0xBF, 'a' };
     EXPECT_EQ(detectEncoding(*small, bom, 4), small->indexOfCodePage(65001));
     EXPECT_EQ(detectEncoding(*small, bom, 2), small->indexOfCodePage(1252));
+}
+
+// The pair weights are generated from prose; these are the anchors every
+// regeneration must keep, on a scale whose largest weight is 1026.
+TEST(EncodingDetection, PairWeightsKeepTheirScale)
+{
+    const std::u16string alphabet = u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+    auto weight = [&](const char16_t* pair) {
+        return PairWeights[alphabet.find(pair[0]) + 1][alphabet.find(pair[1]) + 1];
+    };
+    const std::pair<const char16_t*, int> anchors[] = { { u"ТО", 1026 }, { u"НО", 1016 }, { u"НА", 998 },
+        { u"СТ", 960 }, { u"ПО", 909 }, { u"РА", 880 }, { u"НЕ", 878 }, { u"ЛА", 849 }, { u"НИ", 831 },
+        { u"КО", 800 }, { u"ЕН", 776 }, { u"РО", 751 }, { u"АЛ", 709 }, { u"ОН", 707 }, { u"РЕ", 654 },
+        { u"АА", 0 } };
+    for (const auto& [pair, expected] : anchors)
+        EXPECT_EQ(weight(pair), expected) << "the pair weighing " << expected;
+    int largest = 0, nonZero = 0;
+    for (int first = 0; first < 33; ++first) {
+        for (int second = 0; second < 33; ++second) {
+            largest = std::max<int>(largest, PairWeights[first][second]);
+            nonZero += PairWeights[first][second] != 0;
+            if (first == 0 || second == 0)
+                EXPECT_EQ(PairWeights[first][second], 0);
+        }
+    }
+    EXPECT_EQ(largest, 1026);
+    EXPECT_GT(nonZero, 400); // a real frequency table, not a handful of entries
+    EXPECT_EQ(weight(u"ЪЫ"), 0); // never occurs in Russian
 }
 
 TEST(EncodingDetection, RecognisesCorpusBooks)
