@@ -94,8 +94,9 @@ TEST(EncodingDetection, PairWeightsKeepTheirScale)
         for (int second = 0; second < 33; ++second) {
             largest = std::max<int>(largest, PairWeights[first][second]);
             nonZero += PairWeights[first][second] != 0;
-            if (first == 0 || second == 0)
+            if (first == 0 || second == 0) {
                 EXPECT_EQ(PairWeights[first][second], 0);
+            }
         }
     }
     EXPECT_EQ(largest, 1026);
