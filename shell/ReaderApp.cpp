@@ -1,0 +1,54 @@
+#include "shell/ReaderApp.h"
+
+#include <QAbstractEventDispatcher>
+
+namespace zelbo {
+
+const QEvent::Type CommandEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+
+// Posted below every other event, so whatever the previous command caused
+// (repaints above all) is handled first.
+constexpr int CommandPriority = Qt::LowEventPriority - 1;
+
+}
+
+ReaderApp::ReaderApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    QStringList words = arguments();
+    if (!words.isEmpty())
+        words.removeFirst();
+    m_commandLine = words.join(QLatin1Char(' '));
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+        &ReaderApp::onAboutToBlock);
+}
+
+ReaderApp::~ReaderApp() = default;
+
+ReaderApp* ReaderApp::instance()
+{
+    return qobject_cast<ReaderApp*>(QCoreApplication::instance());
+}
+
+void ReaderApp::onAboutToBlock()
+{
+    emit idle();
+    if (m_queue.isEmpty() || !m_mainWindow)
+        return;
+    if (m_posted)
+        return;
+    auto id = m_queue.takeFirst();
+    m_posted = true;
+    postEvent(m_mainWindow, new CommandEvent(*id), CommandPriority);
+}
+
+bool ReaderApp::notify(QObject* receiver, QEvent* event)
+{
+    if (event->type() == CommandEvent::EventType)
+        m_posted = false;
+    return QApplication::notify(receiver, event);
+}
+
+}

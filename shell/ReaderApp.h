@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shell/CommandQueue.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace zelbo {
+
+// A command id delivered to the main window, as a menu item would deliver it.
+class CommandEvent final : public QEvent {
+public:
+    static const QEvent::Type EventType;
+    explicit CommandEvent(int id)
+        : QEvent(EventType)
+        , m_id(id)
+    {
+    }
+    int id() const { return m_id; }
+
+private:
+    int m_id;
+};
+
+// The application object: the command line, the main window and the queue of
+// commands issued from input. Each time the message loop runs out of work it
+// posts the first queued command to the main window, at most one per idle
+// period, so queued commands run one after another, each after the previous
+// one and the repainting it caused.
+class ReaderApp final : public QApplication {
+    Q_OBJECT
+public:
+    ReaderApp(int& argc, char** argv);
+    ~ReaderApp() override;
+
+    static ReaderApp* instance();
+
+    // The arguments after the program name, joined by spaces as the command
+    // line they were split from.
+    const QString& commandLine() const { return m_commandLine; }
+    void setCommandLine(const QString& commandLine) { m_commandLine = commandLine; }
+
+    QWidget* mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWidget* window) { m_mainWindow = window; }
+
+    void queueCommand(int id) { m_queue.queue(id); }
+    int lastQueuedCommand() const { return m_queue.last(); }
+    CommandQueue& commandQueue() { return m_queue; }
+
+signals:
+    // Emitted when the loop is about to wait: the frame brings the enabled
+    // state of its buttons up to date here.
+    void idle();
+
+public:
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void onAboutToBlock();
+
+    QString m_commandLine;
+    QPointer<QWidget> m_mainWindow;
+    CommandQueue m_queue;
+    // A queued command has been posted and not yet delivered.
+    bool m_posted { false };
+};
+
+}
