@@ -1,0 +1,567 @@
+#include "sources/ZipArchive.h"
+
+#include "encodings/CodePageTable.h"
+#include "platform/SettingsStore.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace zelbo {
+
+namespace {
+
+constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
+constexpr std::uint32_t EndOfCentralDirectorySignature = 0x06054B50;
+
+constexpr std::size_t LocalHeaderSize = 30;
+constexpr std::size_t CentralHeaderSize = 46;
+constexpr std::size_t EndOfCentralDirectorySize = 22;
+constexpr std::size_t MaximumCommentSize = 65535;
+
+// General purpose flags. Bit 2 only records a deflate speed option and is
+// ignored.
+constexpr std::uint16_t DataDescriptorFlag = 0x0008;
+constexpr std::uint16_t Utf8NameFlag = 0x0800;
+
+constexpr std::uint16_t MethodStored = 0;
+constexpr std::uint16_t MethodDeflated = 8;
+
+// Hosts of "version made by" whose archivers write names in the system's
+// encoding, which is UTF-8 nowadays.
+constexpr std::uint8_t HostUnix = 3;
+constexpr std::uint8_t HostMacOs = 19;
+
+std::uint16_t little16(const unsigned char* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t little32(const unsigned char* bytes)
+{
+    return std::uint32_t { bytes[0] } | std::uint32_t { bytes[1] } << 8 | std::uint32_t { bytes[2] } << 16
+        | std::uint32_t { bytes[3] } << 24;
+}
+
+// The length of the well-formed UTF-8 sequence at `i`, or 0 (overlong forms,
+// surrogates and code points above U+10FFFF are not well formed).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// UTF-8 as it is, with every byte that is not part of a well-formed sequence
+// replaced by U+FFFD.
+std::string sanitizedUtf8(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string utf8OfUtf16(const char16_t* units, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}
+
+ZipArchive::ZipArchive(std::unique_ptr<File> file)
+    : m_file(std::move(file))
+    , m_root(std::make_unique<Node>())
+    , m_currentDirectory(m_root.get())
+{
+    m_root->isDirectory = true;
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (m_inflate)
+        inflateEnd(m_inflate.get());
+}
+
+bool ZipArchive::readDirectory()
+{
+    m_root = std::make_unique<Node>();
+    m_root->isDirectory = true;
+    m_currentDirectory = m_root.get();
+    m_listingDirectory = nullptr;
+    m_member = nullptr;
+    std::uint8_t host = 0;
+    if (!walkLocalHeaders(host))
+        return false;
+    decodeNames(host);
+    return true;
+}
+
+bool ZipArchive::walkLocalHeaders(std::uint8_t& host)
+{
+    std::uint64_t offset = 0;
+    std::string name;
+    for (;;) {
+        unsigned char header[LocalHeaderSize];
+        if (m_file->readAt(offset, header, sizeof header) != sizeof header)
+            return false;
+        std::uint32_t signature = little32(header);
+        if (signature == CentralHeaderSignature) {
+            host = header[5];
+            return true;
+        }
+        if (signature != LocalHeaderSignature)
+            return false;
+        MemberHeader member;
+        member.flags = little16(header + 6);
+        member.method = little16(header + 8);
+        member.compressedSize = little32(header + 18);
+        member.uncompressedSize = little32(header + 22);
+        std::uint16_t nameLength = little16(header + 26);
+        std::uint16_t extraLength = little16(header + 28);
+        // A streaming writer puts the sizes after the data, where the walk
+        // cannot find them: the central directory has them.
+        if (member.flags & DataDescriptorFlag) {
+            m_root->children.clear();
+            return readCentralDirectory(host);
+        }
+        if (nameLength == 0)
+            return false;
+        offset += LocalHeaderSize;
+        member.dataOffset = offset + nameLength + extraLength;
+        if (member.method == MethodStored || member.method == MethodDeflated) {
+            name.resize(nameLength);
+            if (m_file->readAt(offset, name.data(), nameLength) != nameLength)
+                return false;
+            if (!addMember(name, member))
+                return false;
+        }
+        offset = member.dataOffset + member.compressedSize;
+    }
+}
+
+bool ZipArchive::readCentralDirectory(std::uint8_t& host)
+{
+    // The end record sits at the very end, behind a comment of up to 64 KiB.
+    const std::uint64_t length = m_file->length();
+    if (length < EndOfCentralDirectorySize)
+        return false;
+    std::uint64_t tailStart = length - std::min<std::uint64_t>(length, EndOfCentralDirectorySize + MaximumCommentSize);
+    std::vector<unsigned char> tail(length - tailStart);
+    if (m_file->readAt(tailStart, tail.data(), tail.size()) != tail.size())
+        return false;
+    // The last signature whose record and comment fit in the file.
+    std::size_t end = tail.size() - EndOfCentralDirectorySize + 1;
+    for (;;) {
+        if (end == 0)
+            return false;
+        --end;
+        if (little32(&tail[end]) == EndOfCentralDirectorySignature
+            && end + EndOfCentralDirectorySize + little16(&tail[end + 20]) <= tail.size())
+            break;
+    }
+    const unsigned char* record = &tail[end];
+    const std::uint64_t endOffset = tailStart + end;
+    std::uint16_t entries = little16(record + 10);
+    std::uint32_t directorySize = little32(record + 12);
+    std::uint32_t directoryOffset = little32(record + 16);
+    if (std::uint64_t { directoryOffset } + directorySize > endOffset)
+        return false;
+
+    std::vector<unsigned char> directory(directorySize);
+    if (m_file->readAt(directoryOffset, directory.data(), directory.size()) != directory.size())
+        return false;
+    std::size_t at = 0;
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        if (directory.size() - at < CentralHeaderSize)
+            return false;
+        const unsigned char* central = &directory[at];
+        if (little32(central) != CentralHeaderSignature)
+            return false;
+        if (i == 0)
+            host = central[5];
+        MemberHeader member;
+        member.flags = little16(central + 8);
+        member.method = little16(central + 10);
+        member.compressedSize = little32(central + 20);
+        member.uncompressedSize = little32(central + 24);
+        std::size_t nameLength = little16(central + 28);
+        std::size_t variableLength = nameLength + little16(central + 30) + little16(central + 32);
+        std::uint32_t localOffset = little32(central + 42);
+        if (directory.size() - at - CentralHeaderSize < variableLength || nameLength == 0)
+            return false;
+        std::string_view name(reinterpret_cast<const char*>(central + CentralHeaderSize), nameLength);
+        at += CentralHeaderSize + variableLength;
+        if (member.method != MethodStored && member.method != MethodDeflated)
+            continue;
+
+        // The data starts behind the local header's own name and extra field,
+        // and must end before the central directory.
+        unsigned char local[LocalHeaderSize];
+        if (m_file->readAt(localOffset, local, sizeof local) != sizeof local || little32(local) != LocalHeaderSignature)
+            return false;
+        member.dataOffset = std::uint64_t { localOffset } + LocalHeaderSize + little16(local + 26) + little16(local + 28);
+        std::uint32_t storedBytes = member.method == MethodStored ? member.uncompressedSize : member.compressedSize;
+        if (member.dataOffset + storedBytes > directoryOffset)
+            return false;
+        if (!addMember(name, member))
+            return false;
+    }
+    return true;
+}
+
+bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
+{
+    // Folder entries: folders come from the members' paths.
+    if (name.ends_with('/'))
+        return true;
+    Node* directory = m_root.get();
+    const bool utf8 = header.flags & Utf8NameFlag;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = name.find('/', start);
+        std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (slash == std::string_view::npos) {
+            if (part.empty() || part == "." || part == "..")
+                return true;
+            auto [it, inserted] = directory->children.try_emplace(std::string(part));
+            if (!inserted)
+                return false;
+            auto node = std::make_unique<Node>();
+            node->parent = directory;
+            node->utf8Name = utf8;
+            node->dataOffset = header.dataOffset;
+            node->stored = header.method == MethodStored;
+            node->compressedSize = header.compressedSize;
+            node->uncompressedSize = header.uncompressedSize;
+            it->second = std::move(node);
+            return true;
+        }
+        // Empty, "." and ".." parts name no folder inside the archive.
+        if (!part.empty() && part != "." && part != "..") {
+            auto& child = directory->children[std::string(part)];
+            if (!child) {
+                child = std::make_unique<Node>();
+                child->parent = directory;
+                child->isDirectory = true;
+                child->utf8Name = utf8;
+            } else if (!child->isDirectory) {
+                return false;
+            }
+            directory = child.get();
+        }
+        start = slash + 1;
+    }
+}
+
+void ZipArchive::decodeNames(std::uint8_t host)
+{
+    const CodePageTable& table = codePageTable();
+    int32_t row = -1;
+    if (std::string configured = getSetting(settingsStore(), settings::ZipEncoding); !configured.empty())
+        row = table.indexOfName(configured);
+
+    bool asUtf8 = false;
+    if (row < 0) {
+        bool allUtf8 = true;
+        auto check = [&](auto& self, const Node& directory) -> void {
+            for (const auto& [name, child] : directory.children) {
+                if (!child->utf8Name && !isValidUtf8(name))
+                    allUtf8 = false;
+                if (child->isDirectory)
+                    self(self, *child);
+            }
+        };
+        check(check, *m_root);
+        asUtf8 = (host == HostUnix || host == HostMacOs) && allUtf8;
+        if (!asUtf8) {
+            row = table.indexOfName(host == 11 ? "windows-1251" : host == 5 ? "koi8-r" : "cp866");
+            if (row < 0)
+                row = table.cyrillicFallbackRow();
+        }
+    }
+
+    auto decoded = [&](const std::string& raw, bool utf8Name) {
+        if (utf8Name || asUtf8 || row < 0)
+            return sanitizedUtf8(raw);
+        auto units = table.decode(row, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+        return utf8OfUtf16(units.data(), units.size());
+    };
+    // Two byte names may decode alike (one flagged as UTF-8, one in the code
+    // page): folders of the same name become one; of two files the first
+    // stays visible.
+    auto merge = [](auto& self, Node& into, Node& from) -> void {
+        for (auto& [name, child] : from.children) {
+            child->parent = &into;
+            auto [it, inserted] = into.children.try_emplace(name, std::move(child));
+            if (!inserted && it->second->isDirectory && child->isDirectory)
+                self(self, *it->second, *child);
+        }
+    };
+    auto rebuild = [&](auto& self, Node& directory) -> void {
+        std::map<std::string, std::unique_ptr<Node>> children;
+        for (auto& [raw, child] : directory.children) {
+            if (child->isDirectory)
+                self(self, *child);
+            auto [it, inserted] = children.try_emplace(decoded(raw, child->utf8Name), std::move(child));
+            if (!inserted && it->second->isDirectory && child->isDirectory)
+                merge(merge, *it->second, *child);
+        }
+        directory.children = std::move(children);
+    };
+    rebuild(rebuild, *m_root);
+}
+
+bool ZipArchive::changeDirectory(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    if (path == "..") {
+        if (!m_currentDirectory->parent)
+            return false;
+        m_currentDirectory = m_currentDirectory->parent;
+        m_listingDirectory = nullptr;
+        return true;
+    }
+    Node* directory = m_currentDirectory;
+    if (path.front() == '\\') {
+        directory = m_root.get();
+        path.remove_prefix(1);
+    }
+    while (!path.empty()) {
+        std::size_t cut = path.find('\\');
+        std::string_view part = path.substr(0, cut);
+        auto it = directory->children.find(std::string(part));
+        if (it == directory->children.end() || !it->second->isDirectory)
+            return false;
+        directory = it->second.get();
+        path = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
+    }
+    m_currentDirectory = directory;
+    m_listingDirectory = nullptr;
+    return true;
+}
+
+void ZipArchive::beginListing()
+{
+    m_listingDirectory = m_currentDirectory;
+    m_listing = m_currentDirectory->children.begin();
+}
+
+bool ZipArchive::nextEntry(std::string& name, bool& isDirectory)
+{
+    if (m_listingDirectory != m_currentDirectory || m_listing == m_currentDirectory->children.end())
+        return false;
+    name = m_listing->first;
+    isDirectory = m_listing->second->isDirectory;
+    ++m_listing;
+    return true;
+}
+
+bool ZipArchive::singleMember(std::string& name) const
+{
+    if (m_root->children.size() != 1 || m_root->children.begin()->second->isDirectory)
+        return false;
+    name = m_root->children.begin()->first;
+    return true;
+}
+
+bool ZipArchive::openMember(std::string_view name)
+{
+    auto it = m_currentDirectory->children.find(std::string(name));
+    if (it == m_currentDirectory->children.end() || it->second->isDirectory)
+        return false;
+    const Node* member = it->second.get();
+    if (!member->stored) {
+        if (!m_inflate) {
+            auto stream = std::make_unique<z_stream_s>();
+            // Raw deflate data: no zlib header, a 32 KiB window.
+            if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK)
+                throw std::bad_alloc();
+            m_inflate = std::move(stream);
+            m_input.resize(fileBufSize());
+            m_scratch.resize(fileBufSize());
+        } else {
+            inflateReset(m_inflate.get());
+        }
+        m_inflate->next_in = m_input.data();
+        m_inflate->avail_in = 0;
+    }
+    m_member = member;
+    m_position = 0;
+    m_filePosition = member->dataOffset;
+    return true;
+}
+
+std::uint32_t ZipArchive::size()
+{
+    return m_member ? m_member->uncompressedSize : 0;
+}
+
+void ZipArchive::rewind()
+{
+    m_filePosition = m_member->dataOffset;
+    if (!m_member->stored) {
+        inflateReset(m_inflate.get());
+        m_inflate->next_in = m_input.data();
+        m_inflate->avail_in = 0;
+    }
+    m_position = 0;
+}
+
+void ZipArchive::seekBlock(std::uint32_t position)
+{
+    if (!m_member)
+        return;
+    position &= blockMask();
+    if (position >= m_member->uncompressedSize) {
+        m_position = m_member->uncompressedSize;
+        return;
+    }
+    if (position == 0) {
+        if (m_position != 0)
+            rewind();
+        return;
+    }
+    if (m_member->stored) {
+        m_position = position;
+        m_filePosition = m_member->dataOffset + position;
+        return;
+    }
+    if (position == m_position)
+        return;
+    // Deflate data can only be read forward: going back starts again from the
+    // member's first byte.
+    if (position < m_position)
+        rewind();
+    while (m_position < position) {
+        if (inflateBlock(m_scratch.data()) < static_cast<int>(fileBufSize()))
+            break;
+    }
+}
+
+int ZipArchive::readBlock(unsigned char* buffer)
+{
+    if (!m_member || m_position >= m_member->uncompressedSize)
+        return 0;
+    if (m_member->stored) {
+        std::size_t wanted = std::min(fileBufSize(), m_member->uncompressedSize - m_position);
+        std::size_t got = m_file->readAt(m_filePosition, buffer, wanted);
+        m_filePosition += got;
+        m_position += static_cast<std::uint32_t>(got);
+        return static_cast<int>(got);
+    }
+    return inflateBlock(buffer);
+}
+
+int ZipArchive::inflateBlock(unsigned char* buffer)
+{
+    // Never past the member's recorded size, even when the data holds more.
+    std::uint32_t wanted = std::min(fileBufSize(), m_member->uncompressedSize - m_position);
+    z_stream_s& stream = *m_inflate;
+    stream.next_out = buffer;
+    stream.avail_out = wanted;
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0) {
+            std::size_t got = m_file->readAt(m_filePosition, m_input.data(), m_input.size());
+            m_filePosition += got;
+            stream.next_in = m_input.data();
+            stream.avail_in = static_cast<uInt>(got);
+        }
+        // Anything but progress (the end of the data, damaged data, or input
+        // that ran out) ends the member here.
+        if (inflate(&stream, Z_SYNC_FLUSH) != Z_OK)
+            break;
+    }
+    std::uint32_t written = wanted - stream.avail_out;
+    m_position += written;
+    return static_cast<int>(written);
+}
+
+void ZipArchive::describe(std::string& text)
+{
+    if (!m_member) {
+        text = "No open file";
+    } else if (m_member->stored || m_member->uncompressedSize < 1) {
+        text = "ZIP, stored";
+    } else {
+        char line[64];
+        std::snprintf(line, sizeof line, "ZIP, deflated (%.2f)",
+            static_cast<double>(m_member->compressedSize) / static_cast<double>(m_member->uncompressedSize));
+        text = line;
+    }
+}
+
+}

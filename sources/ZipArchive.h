@@ -1,0 +1,117 @@
+#pragma once
+
+#include "sources/DataSource.h"
+#include "sources/PlainFileSource.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct z_stream_s;
+
+namespace zelbo {
+
+// A ZIP archive: its member names as a tree of folders that callers move
+// through and list, and, once a member is opened, the DataSource of that
+// member's bytes (stored, or deflated and inflated on the fly).
+//
+// Usage, for a book inside an archive ("lib.zip\ru\war.fb2"):
+//     ZipArchive archive(std::move(file));      // owns the file from now on
+//     if (!archive.readDirectory()) ...          // "Invalid or unsupported ZIP file"
+//     if (!archive.changeDirectory("\\ru")) ...  // a missing folder
+//     if (!archive.openMember("war.fb2")) ...    // a missing member
+// after which the archive itself is the book's source (hand the unique_ptr to
+// a ByteStream). Browsing uses changeDirectory, beginListing and nextEntry.
+//
+// Names are UTF-8. Members whose name is flagged as UTF-8 are decoded as
+// UTF-8; the others with the code page of "ZipEncoding" (Parameters), or, when
+// that is empty or unknown, as UTF-8 when the archive was made on a Unix or
+// macOS host and all its names are valid UTF-8, else with the code page the
+// archiver's host suggests ("windows-1251" for host 11, "koi8-r" for host 5,
+// "cp866" for the rest). Names are never paths of this computer: "..", "."
+// and empty parts of a member path are dropped, and nothing is written
+// anywhere.
+class ZipArchive final : public DataSource {
+public:
+    // Takes ownership of the open archive file; the tree is empty until
+    // readDirectory().
+    explicit ZipArchive(std::unique_ptr<File> file);
+    ~ZipArchive() override;
+
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Builds the tree. False for a damaged, truncated or unsupported archive;
+    // nothing else may be used then.
+    bool readDirectory();
+
+    // Moves the current folder: ".." to the parent (fails at the root), a
+    // path starting with '\' from the root, any other from the current
+    // folder; components are separated by '\' and must all be folders. On
+    // failure nothing changes. After a change, nextEntry gives nothing until
+    // beginListing.
+    bool changeDirectory(std::string_view path);
+
+    // The entries of the current folder, each once, ordered by name.
+    void beginListing();
+    bool nextEntry(std::string& name, bool& isDirectory);
+
+    // True when the root holds exactly one entry and it is a file.
+    bool singleMember(std::string& name) const;
+
+    // Opens the file `name` of the current folder as the source's content.
+    bool openMember(std::string_view name);
+
+    // The DataSource of the open member; without one it is empty.
+    std::uint32_t size() override;
+    int readBlock(unsigned char* buffer) override;
+    void seekBlock(std::uint32_t position) override;
+    // "No open file", "ZIP, stored" or "ZIP, deflated (%.2f)".
+    void describe(std::string& text) override;
+
+private:
+    struct Node {
+        Node* parent { nullptr };
+        bool isDirectory { false };
+        // Set while the tree is built from a member whose name is flagged as
+        // UTF-8; such names skip the archive's code page.
+        bool utf8Name { false };
+        std::map<std::string, std::unique_ptr<Node>> children;
+        std::uint64_t dataOffset { 0 };
+        bool stored { false };
+        std::uint32_t compressedSize { 0 };
+        std::uint32_t uncompressedSize { 0 };
+    };
+
+    struct MemberHeader {
+        std::uint16_t flags;
+        std::uint16_t method;
+        std::uint32_t compressedSize;
+        std::uint32_t uncompressedSize;
+        std::uint64_t dataOffset;
+    };
+
+    bool walkLocalHeaders(std::uint8_t& host);
+    bool readCentralDirectory(std::uint8_t& host);
+    bool addMember(std::string_view name, const MemberHeader& header);
+    void decodeNames(std::uint8_t host);
+    void rewind();
+    int inflateBlock(unsigned char* buffer);
+
+    std::unique_ptr<File> m_file;
+    std::unique_ptr<Node> m_root;
+    Node* m_currentDirectory;
+    const Node* m_listingDirectory { nullptr };
+    std::map<std::string, std::unique_ptr<Node>>::const_iterator m_listing;
+    const Node* m_member { nullptr };
+    std::unique_ptr<z_stream_s> m_inflate;
+    std::vector<unsigned char> m_input; // fileBufSize() bytes, with the inflate stream
+    std::vector<unsigned char> m_scratch; // a block decompressed only to move forward
+    std::uint32_t m_position { 0 };
+    std::uint64_t m_filePosition { 0 };
+};
+
+}
