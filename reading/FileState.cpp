@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace zelbo {
 
@@ -249,10 +250,18 @@ void FileState::loadBookmarks()
 {
     if (!isStored())
         return;
-    auto key = subkey();
-    if (!m_store->sectionExists(key))
+    // One read of the whole subkey; the values are then taken by name.
+    auto values = m_store->values(subkey());
+    if (values.empty())
         return;
-    if (auto text = m_store->readString(key, "")) {
+    std::unordered_map<std::string, const SettingsValue*> byName;
+    for (const auto& value : values)
+        byName.emplace(foldSettingsName(value.name), &value);
+    auto stringNamed = [&](const std::string& name) -> const std::string* {
+        auto it = byName.find(name);
+        return it == byName.end() || it->second->type != SettingsValue::Type::String ? nullptr : &it->second->string;
+    };
+    if (const auto* text = stringNamed("")) {
         Scanner scanner(*text);
         Position position;
         if (scanner.int32(position.paragraph) && scanner.comma() && scanner.int32(position.offset)) {
@@ -262,7 +271,7 @@ void FileState::loadBookmarks()
         }
     }
     for (int n = 0;; ++n) {
-        auto text = m_store->readString(key, std::to_string(n));
+        const auto* text = stringNamed(std::to_string(n));
         if (!text)
             break;
         if (auto bookmark = parseBookmark(*text))
