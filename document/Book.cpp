@@ -1,9 +1,83 @@
 #include "document/Book.h"
 
+#include "document/TextDocument.h"
+#include "document/TextFormat.h"
+#include "encodings/CodePageTable.h"
+#include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
+#include "sources/DataSource.h"
+#include "sources/PalmDocSource.h"
+#include "sources/PlainFileSource.h"
 #include "sources/ProgressSink.h"
+#include "sources/ZipArchive.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace zelbo {
+
+namespace {
+
+// Paths inside an archive use '\'; on this system a '/' is taken the same way.
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+std::size_t lastSeparator(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isSeparator(path[i - 1]))
+            return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+// The source a path names: a plain file, a Palm DOC database, or a member of a
+// ZIP archive named by the archive's path, a separator and the member's path.
+// The path is cut at its last separator, one level at a time, until a prefix
+// opens as a regular file; a prefix that had to be cut is an archive.
+std::unique_ptr<DataSource> openSource(const std::string& path)
+{
+    std::string current = path;
+    bool inArchive = false;
+    std::unique_ptr<File> file;
+    for (;;) {
+        FileOpenError cause = FileOpenError::None;
+        file = File::open(current, cause);
+        if (file)
+            break;
+        std::size_t cut = lastSeparator(current);
+        if (cut == std::string::npos || cut == 0)
+            return nullptr;
+        current.resize(cut);
+        inArchive = true;
+    }
+
+    if (!inArchive) {
+        if (isPalmDoc(*file))
+            return std::make_unique<PalmDocSource>(std::move(file));
+        return std::make_unique<PlainFileSource>(std::move(file));
+    }
+
+    auto archive = std::make_unique<ZipArchive>(std::move(file));
+    if (!archive->readDirectory())
+        return nullptr;
+    // What follows the archive's path, beginning with a separator.
+    std::string rest = path.substr(current.size());
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    std::size_t last = rest.rfind('\\');
+    if (last != std::string::npos && last > 0 && !archive->changeDirectory(rest.substr(0, last)))
+        return nullptr;
+    if (last != std::string::npos)
+        rest.erase(0, last + 1);
+    if (!archive->openMember(rest))
+        return nullptr;
+    // A Palm DOC database inside an archive is read like any other member.
+    return archive;
+}
+
+}
 
 std::string_view formatName(std::int32_t format)
 {
@@ -19,12 +93,67 @@ std::string_view formatName(std::int32_t format)
     return Names[format];
 }
 
+std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
+    std::int32_t encoding, FileState* contentsTarget)
+{
+    if (format < 0)
+        return nullptr;
+    // The document owns the heap from here on; if the load throws, the heap
+    // goes with the half-built document.
+    auto heap = std::make_unique<PrivateHeap>();
+    if (format < TextFormatCount) {
+        stream.seek(0);
+        return std::make_unique<TextDocument>(progress, stream, std::move(heap), format, encoding, contentsTarget);
+    }
+    return nullptr;
+}
+
 Book::Book(std::string path)
     : m_path(std::move(path))
+    , m_fileState(m_path)
 {
 }
 
 Book::~Book() = default;
+
+std::unique_ptr<Book> Book::open(const std::string& path, ProgressFactory progress)
+{
+    try {
+        std::unique_ptr<DataSource> source;
+        if (path == FileState::EmptyBookName)
+            source = std::make_unique<EmptySource>();
+        else
+            source = openSource(path);
+        if (!source)
+            return nullptr;
+        return build(std::move(source), path, std::move(progress));
+    } catch (...) {
+        // A read error or a shortage of memory while opening: no book.
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Book> Book::build(std::unique_ptr<DataSource> source, const std::string& path, ProgressFactory progress)
+{
+    std::unique_ptr<Book> book(new Book(path));
+    book->m_progressFactory = std::move(progress);
+    FileState& state = book->m_fileState;
+
+    // Stored choices outside the tables (a newer version's, or a damaged
+    // value) count as automatic.
+    std::int32_t format = state.savedFormat();
+    book->m_formatChoice = format >= -1 && format < FormatCount ? format : -1;
+    std::int32_t encoding = state.savedEncoding();
+    book->m_encodingChoice = encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
+
+    book->m_stream = std::make_unique<ByteStream>(std::move(source));
+    state.loadBookmarks();
+    book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
+    if (!book->m_document)
+        return nullptr;
+    state.renumber();
+    return book;
+}
 
 std::unique_ptr<Book> Book::forDocument(std::unique_ptr<Document> document, std::string path)
 {
@@ -33,6 +162,72 @@ std::unique_ptr<Book> Book::forDocument(std::unique_ptr<Document> document, std:
     std::unique_ptr<Book> book(new Book(std::move(path)));
     book->m_document = std::move(document);
     return book;
+}
+
+std::unique_ptr<ProgressSink> Book::startProgress()
+{
+    std::unique_ptr<ProgressSink> progress = m_progressFactory ? m_progressFactory(m_path) : nullptr;
+    if (progress)
+        progress->setRange(sourceSize());
+    return progress;
+}
+
+bool Book::reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget)
+{
+    if (!m_stream)
+        return false;
+    // Destroyed, which closes the progress window, whichever way this ends.
+    std::unique_ptr<ProgressSink> progress = startProgress();
+    std::unique_ptr<Document> document;
+    try {
+        std::int32_t loadFormat = format;
+        if (format == -1) {
+            m_stream->seek(0);
+            loadFormat = detectFormat(*m_stream);
+        } else if (m_document && m_document->format() == format && encoding == m_encodingChoice) {
+            m_formatChoice = format;
+            return true;
+        }
+        document = loadDocument(progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
+    } catch (...) {
+        return false;
+    }
+    if (!document)
+        return false;
+
+    m_document = std::move(document);
+    m_formatChoice = format;
+    m_encodingChoice = encoding;
+    if (format != m_fileState.savedFormat())
+        m_fileState.setSavedFormat(format);
+    if (encoding != m_fileState.savedEncoding())
+        m_fileState.setSavedEncoding(encoding);
+    return true;
+}
+
+bool Book::reloadKeepingChoices()
+{
+    if (!m_stream || !m_document)
+        return false;
+    std::int32_t format = m_formatChoice != -1 ? m_formatChoice : m_document->format();
+    std::unique_ptr<ProgressSink> progress = startProgress();
+    std::unique_ptr<Document> document;
+    try {
+        document = loadDocument(progress.get(), *m_stream, format, m_encodingChoice, nullptr);
+    } catch (...) {
+        return false;
+    }
+    if (!document)
+        return false;
+    m_document = std::move(document);
+    return true;
+}
+
+void Book::savePosition(const Position& position)
+{
+    m_fileState.setPosition(position);
+    if (m_fileState.saveValue())
+        m_fileState.saveBookmarks();
 }
 
 void Book::getParagraph(Paragraph& out, std::int32_t body, std::int32_t index)
@@ -82,6 +277,13 @@ bool Book::lookupWord(std::u16string_view word, Position& out)
     return true;
 }
 
+std::u16string Book::paragraphText(std::int32_t body, std::int32_t index)
+{
+    Paragraph paragraph;
+    getParagraph(paragraph, body, index);
+    return std::u16string(paragraph.text.data(), static_cast<std::size_t>(paragraph.length));
+}
+
 std::uint32_t Book::sourceSize() const
 {
     return m_stream ? m_stream->sourceSize() : 0;
@@ -93,6 +295,34 @@ void Book::describeSource(std::string& text) const
         m_stream->describeSource(text);
     else
         text = "None";
+}
+
+std::string Book::information(const Position& position) const
+{
+    std::string format;
+    if (m_formatChoice == -1)
+        format = "Auto, detected: " + std::string(formatName(m_document->format()));
+    else
+        format = formatName(m_formatChoice);
+
+    const CodePageTable& table = codePageTable();
+    std::string encoding;
+    if (m_encodingChoice == -1)
+        encoding = "Auto, detected: " + std::string(table.nameOf(m_document->encoding()).value_or(""));
+    else
+        encoding = table.nameOf(m_encodingChoice).value_or("");
+
+    std::string compression;
+    describeSource(compression);
+
+    // The size is unsigned: a source may exceed 2 GiB.
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%u byte(s), %d paragraph(s)", sourceSize(),
+        m_document->paragraphCount(position.body));
+    char where[32];
+    std::snprintf(where, sizeof where, "%d:%d", position.paragraph, position.offset);
+    return m_path + "\n\n" + numbers + "\nFormat: " + format + "\nEncoding: " + encoding + "\nCompression: " + compression
+        + "\nPosition: " + where;
 }
 
 }

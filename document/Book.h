@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "reading/FileState.h"
 #include "reading/Position.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace zelbo {
 
 class ByteStream;
-class FileState;
+class DataSource;
 class ProgressSink;
 
 // Format ids: 0..3 the plain-text layouts, 4 FictionBook XML.
@@ -33,7 +34,7 @@ using ProgressFactory = std::function<std::unique_ptr<ProgressSink>(const std::s
 // with, and its per-file state. The reading view holds it, and all paragraph
 // access by the view and layout goes through it: body -1 means the attached
 // dictionary when there is one, and the book's own document otherwise.
-class Book {
+class Book final : public ParagraphTextSource {
 public:
     // Opens a plain file, a Palm DOC database, a member of a ZIP archive
     // ("archive.zip\dir\book.txt", or with '/' after the archive's path) or
@@ -43,23 +44,30 @@ public:
     static std::unique_ptr<Book> open(const std::string& path, ProgressFactory progress = {});
 
     // A book around a document that is already loaded, without a file: for
-    // tests and tools. Its choices are -1 and it has no stream, so it cannot
-    // reload.
+    // tests and tools. Its choices are -1, its file state is that of `path`,
+    // and it has no stream, so it cannot reload.
     static std::unique_ptr<Book> forDocument(std::unique_ptr<Document> document, std::string path);
 
-    ~Book();
+    // Saves the file state's value if it changed, then lets go of the
+    // document and last of the stream it reads.
+    ~Book() override;
 
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
-    // Replaces the document by one loaded with these choices (each may be -1).
-    // A failed load keeps the current document and choices. Asked for the
-    // format the document already has, only formatChoice changes.
+    // Replaces the document by one loaded with these choices (each may be -1)
+    // and records them, also in the file state. A failed load, or one that
+    // throws, keeps the current document and choices and answers false.
+    // Asked for the format the document already has and the encoding already
+    // chosen, nothing is reloaded and only formatChoice is set.
     // `contentsTarget` receives generated contents entries, or none.
-    void reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget);
-    // Reloads with the current choices (a -1 format meaning the current
-    // document's format, without detecting again), generating no contents.
-    void reloadKeepingChoices();
+    bool reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget);
+    // Loads the document again with the current choices (a -1 format meaning
+    // the current document's format, without detecting again), generating no
+    // contents: after the element styles change.
+    bool reloadKeepingChoices();
+    // The factory of the progress sink each later load reports to.
+    void setProgressFactory(ProgressFactory factory) { m_progressFactory = std::move(factory); }
 
     // Stores the reading position in the file state and writes what changed.
     void savePosition(const Position& position);
@@ -84,14 +92,28 @@ public:
     std::int32_t formatChoice() const { return m_formatChoice; }
     std::int32_t encodingChoice() const { return m_encodingChoice; }
     const std::string& path() const { return m_path; }
+    FileState& fileState() { return m_fileState; }
+    const FileState& fileState() const { return m_fileState; }
 
     // The source's size in bytes (after decompression) and its compression
     // description ("None" for a plain file or a book without a file).
     std::uint32_t sourceSize() const;
     void describeSource(std::string& text) const;
 
+    // The book information of the About box for a book position: path, size,
+    // the paragraph count of the position's body, format, encoding,
+    // compression and the position.
+    std::string information(const Position& position) const;
+
+    // A paragraph's text as the contents list shows it.
+    std::u16string paragraphText(std::int32_t body, std::int32_t index) override;
+
 private:
-    Book(std::string path);
+    explicit Book(std::string path);
+
+    static std::unique_ptr<Book> build(std::unique_ptr<DataSource> source, const std::string& path,
+        ProgressFactory progress);
+    std::unique_ptr<ProgressSink> startProgress();
 
     // The document a body index means.
     Document& route(std::int32_t body) const
@@ -107,7 +129,15 @@ private:
     std::int32_t m_encodingChoice { -1 };
     std::int32_t m_formatChoice { -1 };
     std::string m_path;
+    FileState m_fileState;
     ProgressFactory m_progressFactory;
 };
+
+// Loads a document of `format` (0..4) from the stream into a private heap of
+// its own. Nothing for a format it cannot load or a load that fails; an
+// exception of the load (out of memory, a read error) goes to the caller,
+// with the heap already released.
+std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
+    std::int32_t encoding, FileState* contentsTarget);
 
 }

@@ -2,6 +2,7 @@
 
 #include "encodings/CodePageTable.h"
 #include "encodings/EncodingDetection.h"
+#include "reading/FileState.h"
 #include "sources/ByteStream.h"
 #include "sources/ProgressSink.h"
 
@@ -112,6 +113,8 @@ TextDocument::TextDocument(ProgressSink* progress, ByteStream& stream, std::uniq
     }
 
     split();
+    if (contentsTarget)
+        generateContents(*contentsTarget);
 }
 
 std::size_t TextDocument::decode(const unsigned char* bytes, std::size_t count)
@@ -189,6 +192,23 @@ void TextDocument::split()
     }
     record();
     m_store.append(ParagraphRecord { 0, characters, 0 });
+}
+
+void TextDocument::generateContents(FileState& target)
+{
+    // A short line standing alone between blank lines (or first, before a
+    // blank line) is taken for a heading. The last paragraph never is.
+    std::int32_t count = paragraphCount(0);
+    for (std::int32_t i = 0; i + 1 < count; ++i) {
+        if (i > 0 && paragraphLength(0, i - 1) != 0)
+            continue;
+        if (paragraphLength(0, i + 1) != 0)
+            continue;
+        std::int32_t length = paragraphLength(0, i);
+        if (length < 1 || length > MaxTitleLength)
+            continue;
+        target.addEntry(i, 1, 0, u"", Position { i, 0, 0 }, 0, 0);
+    }
 }
 
 std::int32_t TextDocument::paragraphCount(std::int32_t) const

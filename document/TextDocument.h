@@ -42,8 +42,10 @@ public:
     static constexpr std::uint32_t MaxParagraphBytes = 4096;
 
     // Loads the whole index from the stream's current position: detects the
-    // code page when `encoding` is -1 and splits the bytes into paragraphs.
-    // Out of memory and read errors throw.
+    // code page when `encoding` is -1, splits the bytes into paragraphs and,
+    // with a contents target, adds a contents entry for every short line
+    // that stands alone between blank lines. Out of memory and read errors
+    // throw.
     TextDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap, std::int32_t format,
         std::int32_t encoding, FileState* contentsTarget);
 
@@ -60,6 +62,7 @@ public:
 
 private:
     void split();
+    void generateContents(FileState& target);
     // Decodes `count` bytes with the document's code page into m_scratch,
     // growing it when needed; gives the units written.
     std::size_t decode(const unsigned char* bytes, std::size_t count);

@@ -4,11 +4,9 @@
 
 #include "tools/zelbo/Command.h"
 
-#include "document/TextDocument.h"
-#include "document/TextFormat.h"
+#include "document/Book.h"
 #include "encodings/CodePageTable.h"
-#include "sources/ByteStream.h"
-#include "sources/PlainFileSource.h"
+#include "platform/SqliteSettingsStore.h"
 
 #include <unicode/ustring.h>
 
@@ -45,6 +43,7 @@ void appendUtf8(std::string& out, const char16_t* text, std::size_t count)
 
 struct BookOptions {
     std::string path;
+    std::optional<std::string> configDir;
     std::optional<long long> format;
     std::optional<long long> encoding;
     std::optional<long long> body;
@@ -71,6 +70,7 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
     }
     BookOptions options;
     options.path = arguments->positional().front();
+    options.configDir = arguments->option("config-dir");
     options.format = arguments->integerOption("format", error);
     if (error.empty())
         options.encoding = arguments->integerOption("encoding", error);
@@ -80,8 +80,8 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
         status = usageError(command, error);
         return std::nullopt;
     }
-    if (options.format && (*options.format < -1 || *options.format >= TextFormatCount)) {
-        status = usageError(command, "--format takes -1 (automatic) or a format id 0.." + std::to_string(TextFormatCount - 1));
+    if (options.format && (*options.format < -1 || *options.format >= FormatCount)) {
+        status = usageError(command, "--format takes -1 (automatic) or a format id 0.." + std::to_string(FormatCount - 1));
         return std::nullopt;
     }
     if (options.encoding && (*options.encoding < -1 || *options.encoding >= codePageTable().rowCount())) {
@@ -92,8 +92,61 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
     return options;
 }
 
-int printParagraphs(Document& document, std::int32_t body)
+// Opens the book as the reader does. Without --config-dir the settings are
+// the empty store of the process, so nothing is read and nothing is kept;
+// with it, the reader's settings database in that folder is used.
+std::unique_ptr<Book> openBook(const BookOptions& options)
 {
+    if (options.configDir) {
+        auto store = std::make_unique<SqliteSettingsStore>(
+            std::filesystem::path(*options.configDir) / "settings.sqlite", settingsRootFor(ReaderExecutableName));
+        if (!store->isPersistent())
+            std::cerr << "zelbo: the settings in " << *options.configDir << " are not kept: " << store->problem() << '\n';
+        installSettingsStore(std::move(store));
+    }
+    auto book = Book::open(options.path);
+    if (!book) {
+        failure("Can't open file '" + options.path + "'");
+        return nullptr;
+    }
+    if (options.format || options.encoding) {
+        auto format = static_cast<std::int32_t>(options.format.value_or(book->formatChoice()));
+        auto encoding = static_cast<std::int32_t>(options.encoding.value_or(book->encodingChoice()));
+        if (!book->reload(format, encoding, nullptr)) {
+            failure("Can't load '" + options.path + "' as " + std::string(formatName(format)));
+            return nullptr;
+        }
+    }
+    return book;
+}
+
+int finishOutput(const char* what)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return failure(std::string("could not write the ") + what);
+    return 0;
+}
+
+}
+
+int runText(std::span<const std::string> words)
+{
+    const Command& command = commandNamed("text");
+    constexpr std::string_view Allowed[] = { "format", "encoding", "body", "config-dir" };
+    int status = 0;
+    auto options = parseBookArguments(command, words, Allowed, status);
+    if (!options)
+        return status;
+    auto book = openBook(*options);
+    if (!book)
+        return 1;
+    // The document's own paragraphs: an empty one stays an empty line, where
+    // the book would hand layout a single space.
+    Document& document = book->document();
+    auto body = static_cast<std::int32_t>(options->body.value_or(0));
+    if (body < 0 || body >= document.bodyCount())
+        return usageError(command, "--body takes 0.." + std::to_string(document.bodyCount() - 1) + " for this book");
+
     std::string out;
     Paragraph paragraph;
     std::int32_t count = document.paragraphCount(body);
@@ -107,35 +160,49 @@ int printParagraphs(Document& document, std::int32_t body)
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return failure("could not write the text");
-    return 0;
+    return finishOutput("text");
 }
 
-}
-
-int runText(std::span<const std::string> words)
+int runInfo(std::span<const std::string> words)
 {
-    const Command& command = commandNamed("text");
-    constexpr std::string_view Allowed[] = { "format", "encoding", "body" };
+    const Command& command = commandNamed("info");
+    constexpr std::string_view Allowed[] = { "config-dir" };
     int status = 0;
     auto options = parseBookArguments(command, words, Allowed, status);
     if (!options)
         return status;
+    auto book = openBook(*options);
+    if (!book)
+        return 1;
+    std::string text = book->information(book->fileState().position());
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finishOutput("information");
+}
 
-    FileOpenError cause = FileOpenError::None;
-    auto file = File::open(options->path, cause);
-    if (!file)
-        return failure("Can't open file '" + options->path + "'");
-    ByteStream stream(std::make_unique<PlainFileSource>(std::move(file)));
-    std::int32_t format = options->format.value_or(-1);
-    if (format == -1)
-        format = detectFormat(stream);
-    if (format >= TextFormatCount)
-        return failure("Can't open file '" + options->path + "'");
-    stream.seek(0);
-    TextDocument document(nullptr, stream, nullptr, format, static_cast<std::int32_t>(options->encoding.value_or(-1)), nullptr);
-    return printParagraphs(document, static_cast<std::int32_t>(options->body.value_or(0)));
+int runContents(std::span<const std::string> words)
+{
+    const Command& command = commandNamed("contents");
+    constexpr std::string_view Allowed[] = { "config-dir" };
+    int status = 0;
+    auto options = parseBookArguments(command, words, Allowed, status);
+    if (!options)
+        return status;
+    auto book = openBook(*options);
+    if (!book)
+        return 1;
+    const FileState& state = book->fileState();
+    std::string out;
+    for (int i = 0; i < state.entryCount(); ++i) {
+        const ContentsEntry& entry = state.entries()[static_cast<std::size_t>(i)];
+        out += std::to_string(entry.level) + '\t' + std::to_string(entry.position.body) + '\t'
+            + std::to_string(entry.position.paragraph) + '\t' + std::to_string(entry.position.offset) + '\t';
+        std::u16string title = state.entryTitle(i, book.get());
+        appendUtf8(out, title.data(), title.size());
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return finishOutput("contents");
 }
 
 }

@@ -10,6 +10,9 @@ int runCodePages(std::span<const std::string> words);
 int runDetect(std::span<const std::string> words);
 int runDecode(std::span<const std::string> words);
 int runText(std::span<const std::string> words);
+int runList(std::span<const std::string> words);
+int runInfo(std::span<const std::string> words);
+int runContents(std::span<const std::string> words);
 
 namespace {
 
@@ -21,6 +24,11 @@ constexpr Command Commands[] = {
         runDecode },
     { "text", "the normalised text of every paragraph of a book, one per line, as UTF-8",
         "zelbo text BOOK [--format ID] [--encoding INDEX] [--body N] [--config-dir DIR]", runText },
+    { "ls", "the entries of a folder inside a ZIP archive, folders with a trailing '/'", "zelbo ls ARCHIVE[\\FOLDER]",
+        runList },
+    { "info", "the book information of the About box", "zelbo info BOOK [--config-dir DIR]", runInfo },
+    { "contents", "the contents entries: level, body, paragraph, offset, title (tab-separated)",
+        "zelbo contents BOOK [--config-dir DIR]", runContents },
 };
 
 }
