@@ -1,0 +1,149 @@
+#include "layout/StatusLine.h"
+
+#include "document/Book.h"
+#include "layout/ColorTable.h"
+#include "layout/PagePainter.h"
+#include "layout/SystemStatus.h"
+#include "reading/FileState.h"
+
+#include <cstdio>
+
+namespace zelbo {
+
+namespace {
+
+constexpr std::int32_t GaugeInset = 14;
+constexpr std::int32_t CharactersPerPage = 2048;
+
+std::int32_t bodyLength(const Book& book, std::int32_t body)
+{
+    return book.paragraphStart(body, book.paragraphCount(body));
+}
+
+// a * b / c in 64 bits, for positions along the gauge.
+std::int32_t scaled(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    return c == 0 ? 0 : static_cast<std::int32_t>(a * b / c);
+}
+
+}
+
+std::int32_t charOffsetOf(const Book& book, const Position& position)
+{
+    return book.paragraphStart(position.body, position.paragraph) + position.offset;
+}
+
+void StatusLine::measure(Book& book, const Position& start, const Position& end, const FileState* contents)
+{
+    const std::int32_t body = start.body;
+    total = bodyLength(book, body);
+    current = body == -1 ? book.paragraphStart(body, start.paragraph) : charOffsetOf(book, end);
+    ticks.clear();
+    entryCount = topLevelCount = bookmarkCount = 0;
+    if (!contents)
+        return;
+    entryCount = contents->entryCount();
+    topLevelCount = contents->topLevelCount();
+    bookmarkCount = contents->bookmarkCount();
+    for (const ContentsEntry& entry : contents->entries()) {
+        if (entry.position.body != body)
+            continue;
+        ticks.push_back({ charOffsetOf(book, entry.position), entry.isBookmark(), entry.level });
+    }
+}
+
+std::string StatusLine::text(std::int32_t hour, std::int32_t minute, std::int32_t batteryPercent) const
+{
+    char clock[64] = "";
+    if (clockEnable) {
+        if (batteryPercent == 255)
+            std::snprintf(clock, sizeof clock, " %d:%.2d [--]", hour, minute);
+        else
+            std::snprintf(clock, sizeof clock, " %d:%.2d [%d]", hour, minute, batteryPercent >= 100 ? 99 : batteryPercent);
+    }
+    char page[96];
+    std::snprintf(page, sizeof page, "%d%s", current / CharactersPerPage + 1, clock);
+    return page;
+}
+
+void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& status)
+{
+    DrawContext& context = painter.context();
+    const ColorTable& colors = painter.colors();
+    const std::int32_t l = strip.left;
+    const std::int32_t t = strip.top;
+    const std::int32_t r = strip.right;
+    const std::int32_t b = strip.bottom;
+    const std::int32_t k = status.clockAreaWidth;
+    const std::int32_t length = (r - l) - k - 2 * GaugeInset;
+
+    context.setBackColor(colors.color(ColorTable::Background));
+    painter.fillRect(strip);
+
+    const std::int32_t filled = status.total == 0 ? length : scaled(length, status.current, status.total);
+    context.setPenColor(colors.color(ColorTable::Gauge));
+    painter.drawSegment({ l + GaugeInset, t + 1 }, { l + GaugeInset + filled, t + 1 });
+    painter.drawSegment({ l + GaugeInset, t + 3 }, { l + GaugeInset + filled, t + 3 });
+
+    context.setPenColor(colors.color(ColorTable::SectionTick));
+    painter.drawSegment({ l + 3, t + 2 }, { r - k - 3, t + 2 });
+    for (std::int32_t x : { l + 4, l + 7, r - k - 8, r - k - 5 })
+        painter.drawSegment({ x, t + 1 }, { x, t + 4 });
+    for (std::int32_t x : { l + 5, l + 8, r - k - 9, r - k - 6 })
+        painter.drawSegment({ x, t }, { x, t + 5 });
+
+    if (status.total != 0) {
+        const std::int32_t w = (r - l) / 3;
+        const bool topLevel = status.topLevelCount < w;
+        const bool nested = status.entryCount < w;
+        const bool bookmarks = status.bookmarkCount < w;
+        for (const auto& tick : status.ticks) {
+            bool wanted = tick.bookmark ? bookmarks : tick.level > 0 ? nested : topLevel;
+            if (!wanted)
+                continue;
+            const std::int32_t x = l + GaugeInset + scaled(length, tick.offset, status.total);
+            if (tick.bookmark) {
+                context.setPenColor(colors.color(ColorTable::BookmarkTick));
+                painter.drawSegment({ x, t }, { x, t + 5 });
+            } else {
+                context.setPenColor(colors.color(ColorTable::SectionTick));
+                if (tick.level > 0)
+                    painter.drawSegment({ x, t + 1 }, { x, t + 4 });
+                else
+                    painter.drawSegment({ x, t }, { x, t + 5 });
+            }
+        }
+    }
+
+    StatusReading reading;
+    if (status.clockEnable && status.source)
+        reading = status.source->read();
+    std::string text = status.text(reading.hour, reading.minute, reading.batteryPercent);
+    std::u16string wide(text.begin(), text.end());
+    context.selectFont(9, FontStyle::KeepWeight | FontStyle::FixedFace, false);
+    context.setTextColor(colors.color(ColorTable::Text));
+    painter.drawTextAt(r - k - 1, t - 4, { r - k - 1, t - 4, r, b }, wide.data(), static_cast<std::int32_t>(wide.size()),
+        nullptr, false);
+}
+
+StatusTap statusTapAt(Point page, std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t clockAreaWidth,
+    std::int32_t total)
+{
+    StatusTap tap;
+    if (page.y < pageHeight - 10 || page.y >= pageHeight)
+        return tap;
+    const std::int32_t right = pageWidth;
+    if (page.x < GaugeInset)
+        tap.kind = StatusTap::Kind::PreviousSection;
+    else if (page.x >= right - clockAreaWidth)
+        tap.kind = StatusTap::Kind::Nothing;
+    else if (page.x >= right - clockAreaWidth - GaugeInset)
+        tap.kind = StatusTap::Kind::NextSection;
+    else {
+        tap.kind = StatusTap::Kind::Jump;
+        tap.target = scaled(total, page.x - GaugeInset, pageWidth - clockAreaWidth - 2 * GaugeInset);
+    }
+    return tap;
+}
+
+}
