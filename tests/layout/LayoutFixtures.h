@@ -8,8 +8,19 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace zelbo {
+
+// Positions print as paragraph:offset:body in failure messages.
+inline void PrintTo(const Position& position, std::ostream* out)
+{
+    *out << position.paragraph << ':' << position.offset << ':' << position.body;
+}
+
+}
 
 namespace zelbo::test {
 

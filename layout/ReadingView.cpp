@@ -1,0 +1,249 @@
+#include "layout/ReadingView.h"
+
+#include "document/Book.h"
+#include "platform/SettingsStore.h"
+#include "reading/FileState.h"
+
+#include <algorithm>
+
+namespace zelbo {
+
+DisplaySettings DisplaySettings::read(const SettingsStore& store)
+{
+    DisplaySettings s;
+    s.fontFace = getSetting(store, settings::FontFace);
+    s.fontSize = getSetting(store, settings::FontSize);
+    s.fontBold = getSetting(store, settings::FontBold) != 0;
+    s.clearType = getSetting(store, settings::FontCleartype) != 0;
+    s.orientation = getSetting(store, settings::Orientation);
+    if (s.orientation != 0 && s.orientation != 900 && s.orientation != 1800 && s.orientation != 2700)
+        s.orientation = 0;
+    s.margins = getSetting(store, settings::Margins);
+    s.justify = getSetting(store, settings::Justify) != 0;
+    s.hyphenate = getSetting(store, settings::Hyphenate) != 0;
+    s.bottomMargin = getSetting(store, settings::BottomMargin);
+    s.columns = getSetting(store, settings::Columns);
+    if (s.columns < 1 || s.columns > 4)
+        s.columns = 1;
+    s.showProgress = getSetting(store, settings::ShowProgress) != 0;
+    s.fontCacheSize = getSetting(store, settings::FontCacheSize);
+    return s;
+}
+
+ReadingView::ReadingView(FontCache& cache, DrawDevice& measuringDevice, const DisplaySettings& settings,
+    ReadingViewHost* host)
+    : m_cache(cache)
+    , m_device(measuringDevice)
+    , m_host(host ? host : &m_defaultHost)
+    , m_settings(settings)
+{
+    m_cache.setFontCacheLimit(settings.fontCacheSize);
+    m_cache.configureFonts(settings.fontFace, settings.fontSize, settings.fontBold, settings.clearType,
+        settings.orientation);
+}
+
+ReadingView::~ReadingView()
+{
+    savePosition();
+    // The formatter refers to the book.
+    m_formatter.reset();
+}
+
+void ReadingView::applyDisplaySettings(const DisplaySettings& settings)
+{
+    m_settings = settings;
+    m_cache.configureFonts(settings.fontFace, settings.fontSize, settings.fontBold, settings.clearType,
+        settings.orientation);
+    if (m_formatter) {
+        m_formatter->setJustify(settings.justify);
+        m_formatter->setHyphenate(settings.hyphenate);
+    }
+    relayout();
+}
+
+void ReadingView::resize(std::int32_t width, std::int32_t height)
+{
+    if (width == 0 || height == 0)
+        return;
+    m_geometry.clientRect = { 0, 0, width, height };
+    relayout();
+}
+
+void ReadingView::savePosition()
+{
+    if (m_book && m_formatter)
+        m_book->savePosition(m_host->currentBookPosition(m_formatter->start()));
+}
+
+void ReadingView::attachBook(std::unique_ptr<Book> book, FileState* fileState)
+{
+    savePosition();
+    m_formatter.reset();
+    m_book = std::move(book);
+    m_fileState = m_book ? fileState : nullptr;
+    if (m_book) {
+        m_formatter = std::make_unique<PageFormatter>(*m_book);
+        m_formatter->setJustify(m_settings.justify);
+        m_formatter->setHyphenate(m_settings.hyphenate);
+        m_formatter->setStart(m_fileState ? m_fileState->position() : Position {});
+        m_findPosition = m_formatter->documentEnd();
+        m_host->clearHistory();
+        savePosition();
+    }
+    relayout();
+    hidePopup();
+    invalidateAll();
+}
+
+void ReadingView::relayout()
+{
+    m_geometry.compute(m_geometry.clientRect, m_settings.orientation, m_settings.columns, m_settings.bottomMargin,
+        m_settings.showProgress);
+    DrawContext context(m_cache, m_device);
+    const std::int32_t width = std::min(m_geometry.pageWidth, 200);
+    context.selectRelativeFont(3, 0, false);
+    m_entryBox = { (m_geometry.pageWidth - width) / 2, 20, (m_geometry.pageWidth - width) / 2 + width,
+        24 + context.lineMetrics().lineHeight };
+    if (m_formatter) {
+        m_formatter->setGeometry(m_geometry.columnWidth, m_settings.margins, m_geometry.textHeight,
+            m_geometry.columns, m_settings.orientation);
+        m_formatter->formatForward(context, m_formatter->start());
+    }
+    hidePopup();
+}
+
+void ReadingView::goToPosition(Position position)
+{
+    if (!m_formatter)
+        return;
+    DrawContext context(m_cache, m_device);
+    m_formatter->formatForward(context, position);
+    hidePopup();
+    invalidateAll();
+}
+
+void ReadingView::showPosition(Position position)
+{
+    if (!m_formatter)
+        return;
+    DrawContext context(m_cache, m_device);
+    if (m_formatter->formatContaining(context, position)) {
+        hidePopup();
+        invalidateAll();
+    }
+}
+
+void ReadingView::scrollView(bool backward, std::int32_t kind)
+{
+    if (!m_formatter)
+        return;
+    PageFormatter& page = *m_formatter;
+    if (backward ? page.atDocumentStart() : page.atDocumentEnd())
+        return;
+    DrawContext context(m_cache, m_device);
+    const auto& lines = page.lines();
+    // lines() ends with the sentinel once a page has been formatted; a page
+    // without text lines (a line taller than the page stopped it) has only
+    // that, and a view whose book never formatted has nothing at all.
+    const std::size_t textLines = lines.empty() ? 0 : lines.size() - 1;
+    const Position body { 0, 0, page.start().body };
+    switch (kind) {
+    case Line:
+        if (backward) {
+            // Without a last line, the page that ends where this one starts.
+            Position last = textLines > 0 ? lines[textLines - 1].position : page.start();
+            page.formatBackward(context, last, page.start());
+        } else if (textLines > 0) {
+            page.formatForward(context, lines[1].position);
+        } else {
+            // Nothing is shown because the first line does not fit: step over it.
+            Position next = page.start();
+            Paragraph paragraph;
+            page.book().getParagraph(paragraph, next.body, next.paragraph);
+            std::vector<LayoutLine> rest;
+            layoutParagraph(page.lineSettings(), context, paragraph, next, rest, 1 << 30);
+            if (rest.size() > 1)
+                next = rest[1].position;
+            page.normalizeForward(next);
+            page.formatForward(context, next);
+        }
+        break;
+    case Page:
+        if (backward)
+            page.formatBackward(context, page.start(), Position {});
+        else
+            page.formatForward(context, page.end());
+        break;
+    case BodyEnd:
+        m_host->pushHistory();
+        if (backward)
+            page.formatForward(context, body);
+        else
+            page.formatBackward(context, page.documentEnd(), Position {});
+        break;
+    default:
+        return;
+    }
+    hidePopup();
+    invalidateAll();
+}
+
+void ReadingView::goToPercent(std::int32_t percent)
+{
+    if (!m_formatter || percent < 0 || percent > 100)
+        return;
+    m_host->pushHistory();
+    std::int64_t count = m_book->paragraphCount(m_formatter->start().body);
+    goToPosition({ static_cast<std::int32_t>(percent * count / 100), 0, 0 });
+}
+
+void ReadingView::nextSection()
+{
+    if (!m_formatter || !m_fileState)
+        return;
+    const Position e = m_formatter->end();
+    if (!(e < m_formatter->documentEnd()))
+        return;
+    int index = m_fileState->findEntry(e, FindMode::LowerBound);
+    if (index < m_fileState->entryCount() && m_fileState->entryPosition(index) == e)
+        ++index;
+    if (index >= m_fileState->entryCount())
+        return;
+    Position target = m_fileState->entryPosition(index);
+    if (e < target) {
+        m_host->pushHistory();
+        showPosition(target);
+    }
+}
+
+void ReadingView::previousSection()
+{
+    if (!m_formatter || !m_fileState)
+        return;
+    const Position s = m_formatter->start();
+    if (!(Position {} < s) || m_fileState->entryCount() == 0)
+        return;
+    int index = m_fileState->findEntry(s, FindMode::AtOrBefore);
+    if (index > 0 && m_fileState->entryPosition(index) == s)
+        --index;
+    Position target = m_fileState->entryPosition(index);
+    if (target < s) {
+        m_host->pushHistory();
+        showPosition(target);
+    }
+}
+
+void ReadingView::hidePopup()
+{
+    if (!m_popupVisible)
+        return;
+    m_host->invalidateRect(m_geometry.rectToScreen(m_popupRect));
+    m_popupVisible = false;
+}
+
+void ReadingView::invalidateAll()
+{
+    m_host->invalidateAll();
+}
+
+}

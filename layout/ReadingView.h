@@ -1,0 +1,127 @@
+#pragma once
+
+#include "layout/FontCache.h"
+#include "layout/PageFormatter.h"
+#include "layout/PageGeometry.h"
+#include "reading/Position.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zelbo {
+
+class Book;
+class FileState;
+class SettingsStore;
+
+// The display settings of the "Parameters" section that the reading view
+// works from, with their defaults.
+struct DisplaySettings {
+    std::string fontFace { "Tahoma" };
+    std::int32_t fontSize { 12 };
+    bool fontBold { true };
+    bool clearType { true };
+    std::int32_t orientation { 0 };
+    std::int32_t margins { 3 };
+    bool justify { true };
+    bool hyphenate { false };
+    std::int32_t bottomMargin { 6 };
+    std::int32_t columns { 1 };
+    bool showProgress { true };
+    std::int32_t fontCacheSize { 6 };
+
+    // Reads every value with its default; "Columns" outside 1..4 reads as 1
+    // and an orientation other than the four turns as 0.
+    static DisplaySettings read(const SettingsStore& store);
+};
+
+// What the view asks of the window and of the navigation history that live
+// above it. Every operation may be left as it is by a host that has no use
+// for it (tests, the command-line tool).
+class ReadingViewHost {
+public:
+    virtual ~ReadingViewHost() = default;
+    // Repaint the whole window / one window rectangle.
+    virtual void invalidateAll() { }
+    virtual void invalidateRect(const Rect&) { }
+    // Record the place being left before a jump; forget every place.
+    virtual void pushHistory() { }
+    virtual void clearHistory() { }
+    // The place in the book proper that the reader is at, for saving: the
+    // page start unless a dictionary article is shown.
+    virtual Position currentBookPosition(const Position& pageStart)
+    {
+        return pageStart.body == -1 ? Position {} : pageStart;
+    }
+};
+
+// The reading view without its window: the book, the page formatter, the page
+// geometry and the movement operations that commands, keys, the stylus and
+// the timers call. The window drives it and paints what its formatter holds.
+// Every formatting step opens a DrawContext on the measuring device.
+class ReadingView {
+public:
+    // Configures the font cache from the settings (the limit, then the fonts).
+    ReadingView(FontCache& cache, DrawDevice& measuringDevice, const DisplaySettings& settings,
+        ReadingViewHost* host = nullptr);
+    ~ReadingView();
+    ReadingView(const ReadingView&) = delete;
+    ReadingView& operator=(const ReadingView&) = delete;
+
+    // New display settings: fonts reconfigured, the page laid out again.
+    void applyDisplaySettings(const DisplaySettings& settings);
+    // The window's client area changed; relayout when both sizes are non-zero.
+    void resize(std::int32_t width, std::int32_t height);
+
+    // Replaces the book: the old one's position is saved into its file state,
+    // the new one opens at the position saved in `fileState` (the new book's
+    // own state; none opens at the start).
+    void attachBook(std::unique_ptr<Book> book, FileState* fileState);
+    // Saves the reading position into the book's file state.
+    void savePosition();
+
+    void relayout();
+    void goToPosition(Position position);
+    void showPosition(Position position);
+    enum ScrollKind : std::int32_t { Line = 1, Page = 2, BodyEnd = 3 };
+    void scrollView(bool backward, std::int32_t kind);
+    // 0..100; other values are ignored.
+    void goToPercent(std::int32_t percent);
+    void nextSection();
+    void previousSection();
+
+    void hidePopup();
+    void setPopup(const Rect& pageRect) { m_popupRect = pageRect, m_popupVisible = true; }
+    bool popupVisible() const { return m_popupVisible; }
+
+    Book* book() const { return m_book.get(); }
+    FileState* fileState() const { return m_fileState; }
+    PageFormatter* formatter() const { return m_formatter.get(); }
+    const PageGeometry& geometry() const { return m_geometry; }
+    const DisplaySettings& settings() const { return m_settings; }
+    const Rect& entryBoxRect() const { return m_entryBox; }
+    Position findPosition() const { return m_findPosition; }
+    void setFindPosition(Position position) { m_findPosition = position; }
+    FontCache& fontCache() const { return m_cache; }
+    DrawDevice& measuringDevice() const { return m_device; }
+
+private:
+    void invalidateAll();
+
+    FontCache& m_cache;
+    DrawDevice& m_device;
+    ReadingViewHost m_defaultHost;
+    ReadingViewHost* m_host;
+    DisplaySettings m_settings;
+    PageGeometry m_geometry;
+    std::unique_ptr<Book> m_book;
+    FileState* m_fileState { nullptr };
+    std::unique_ptr<PageFormatter> m_formatter;
+    Rect m_entryBox;
+    Rect m_popupRect;
+    bool m_popupVisible { false };
+    Position m_findPosition;
+};
+
+}
