@@ -75,17 +75,21 @@ void ReadingView::savePosition()
         m_book->savePosition(m_host->currentBookPosition(m_formatter->start()));
 }
 
-void ReadingView::attachBook(std::unique_ptr<Book> book, FileState* fileState)
+FileState* ReadingView::fileState() const
+{
+    return m_book ? &m_book->fileState() : nullptr;
+}
+
+void ReadingView::attachBook(std::unique_ptr<Book> book)
 {
     savePosition();
     m_formatter.reset();
     m_book = std::move(book);
-    m_fileState = m_book ? fileState : nullptr;
     if (m_book) {
         m_formatter = std::make_unique<PageFormatter>(*m_book);
         m_formatter->setJustify(m_settings.justify);
         m_formatter->setHyphenate(m_settings.hyphenate);
-        m_formatter->setStart(m_fileState ? m_fileState->position() : Position {});
+        m_formatter->setStart(m_book->fileState().position());
         m_findPosition = m_formatter->documentEnd();
         m_host->clearHistory();
         savePosition();
@@ -199,17 +203,18 @@ void ReadingView::goToPercent(std::int32_t percent)
 
 void ReadingView::nextSection()
 {
-    if (!m_formatter || !m_fileState)
+    FileState* contents = fileState();
+    if (!m_formatter || !contents)
         return;
     const Position e = m_formatter->end();
     if (!(e < m_formatter->documentEnd()))
         return;
-    int index = m_fileState->findEntry(e, FindMode::LowerBound);
-    if (index < m_fileState->entryCount() && m_fileState->entryPosition(index) == e)
+    int index = contents->findEntry(e, FindMode::LowerBound);
+    if (index < contents->entryCount() && contents->entryPosition(index) == e)
         ++index;
-    if (index >= m_fileState->entryCount())
+    if (index >= contents->entryCount())
         return;
-    Position target = m_fileState->entryPosition(index);
+    Position target = contents->entryPosition(index);
     if (e < target) {
         m_host->pushHistory();
         showPosition(target);
@@ -218,15 +223,16 @@ void ReadingView::nextSection()
 
 void ReadingView::previousSection()
 {
-    if (!m_formatter || !m_fileState)
+    FileState* contents = fileState();
+    if (!m_formatter || !contents)
         return;
     const Position s = m_formatter->start();
-    if (!(Position {} < s) || m_fileState->entryCount() == 0)
+    if (!(Position {} < s) || contents->entryCount() == 0)
         return;
-    int index = m_fileState->findEntry(s, FindMode::AtOrBefore);
-    if (index > 0 && m_fileState->entryPosition(index) == s)
+    int index = contents->findEntry(s, FindMode::AtOrBefore);
+    if (index > 0 && contents->entryPosition(index) == s)
         --index;
-    Position target = m_fileState->entryPosition(index);
+    Position target = contents->entryPosition(index);
     if (target < s) {
         m_host->pushHistory();
         showPosition(target);

@@ -75,9 +75,8 @@ public:
     void resize(std::int32_t width, std::int32_t height);
 
     // Replaces the book: the old one's position is saved into its file state,
-    // the new one opens at the position saved in `fileState` (the new book's
-    // own state; none opens at the start).
-    void attachBook(std::unique_ptr<Book> book, FileState* fileState);
+    // the new one opens at the position saved in its own.
+    void attachBook(std::unique_ptr<Book> book);
     // Saves the reading position into the book's file state.
     void savePosition();
 
@@ -96,7 +95,7 @@ public:
     bool popupVisible() const { return m_popupVisible; }
 
     Book* book() const { return m_book.get(); }
-    FileState* fileState() const { return m_fileState; }
+    FileState* fileState() const;
     PageFormatter* formatter() const { return m_formatter.get(); }
     const PageGeometry& geometry() const { return m_geometry; }
     const DisplaySettings& settings() const { return m_settings; }
@@ -116,7 +115,6 @@ private:
     DisplaySettings m_settings;
     PageGeometry m_geometry;
     std::unique_ptr<Book> m_book;
-    FileState* m_fileState { nullptr };
     std::unique_ptr<PageFormatter> m_formatter;
     Rect m_entryBox;
     Rect m_popupRect;
