@@ -16,10 +16,11 @@ namespace {
 
 using Bytes = std::string;
 
+// `bytes` little-endian bytes of `value`, zeros past its fourth byte.
 void putLittle(Bytes& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
+        out += static_cast<char>(i < 4 ? value >> (8 * i) : 0);
 }
 
 Bytes rawDeflate(const Bytes& data, int level)
