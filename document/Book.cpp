@@ -2,6 +2,7 @@
 
 #include "document/TextDocument.h"
 #include "document/TextFormat.h"
+#include "document/XmlDocument.h"
 #include "encodings/CodePageTable.h"
 #include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
@@ -104,6 +105,13 @@ std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& strea
     if (format < TextFormatCount) {
         stream.seek(0);
         return std::make_unique<TextDocument>(progress, stream, std::move(heap), format, encoding, contentsTarget);
+    }
+    if (format == XmlFormat) {
+        auto document = std::make_unique<XmlDocument>(progress, stream, contentsTarget, std::move(heap));
+        document->setFormat(XmlFormat);
+        if (!document->load(encoding))
+            return nullptr;
+        return document;
     }
     return nullptr;
 }
