@@ -333,18 +333,26 @@ void ZipArchive::decodeNames(std::uint8_t host)
     if (std::string configured = getSetting(settingsStore(), settings::ZipEncoding); !configured.empty())
         row = table.indexOfName(configured);
 
+    // Member paths may nest tens of thousands of folders deep, so the tree is
+    // walked with explicit lists, never by recursion. Folders in pre-order:
+    // backwards, every folder comes before its parent.
+    std::vector<Node*> directories { m_root.get() };
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        for (const auto& [name, child] : directories[i]->children) {
+            if (child->isDirectory)
+                directories.push_back(child.get());
+        }
+    }
+
     bool asUtf8 = false;
     if (row < 0) {
         bool allUtf8 = true;
-        auto check = [&](auto& self, const Node& directory) -> void {
-            for (const auto& [name, child] : directory.children) {
+        for (const Node* directory : directories) {
+            for (const auto& [name, child] : directory->children) {
                 if (!child->utf8Name && !isValidUtf8(name))
                     allUtf8 = false;
-                if (child->isDirectory)
-                    self(self, *child);
             }
-        };
-        check(check, *m_root);
+        }
         asUtf8 = (host == HostUnix || host == HostMacOs) && allUtf8;
         if (!asUtf8) {
             row = table.indexOfName(host == 11 ? "windows-1251" : host == 5 ? "koi8-r" : "cp866");
@@ -359,29 +367,50 @@ void ZipArchive::decodeNames(std::uint8_t host)
         auto units = table.decode(row, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
         return utf8OfUtf16(units.data(), units.size());
     };
-    // Two byte names may decode alike (one flagged as UTF-8, one in the code
-    // page): folders of the same name become one; of two files the first
-    // stays visible.
-    auto merge = [](auto& self, Node& into, Node& from) -> void {
-        for (auto& [name, child] : from.children) {
-            child->parent = &into;
-            auto [it, inserted] = into.children.try_emplace(name, std::move(child));
-            if (!inserted && it->second->isDirectory && child->isDirectory)
-                self(self, *it->second, *child);
-        }
-    };
-    auto rebuild = [&](auto& self, Node& directory) -> void {
+    for (auto directory = directories.rbegin(); directory != directories.rend(); ++directory) {
         std::map<std::string, std::unique_ptr<Node>> children;
-        for (auto& [raw, child] : directory.children) {
-            if (child->isDirectory)
-                self(self, *child);
+        for (auto& [raw, child] : (*directory)->children) {
             auto [it, inserted] = children.try_emplace(decoded(raw, child->utf8Name), std::move(child));
-            if (!inserted && it->second->isDirectory && child->isDirectory)
-                merge(merge, *it->second, *child);
+            if (inserted || !it->second->isDirectory || !child->isDirectory)
+                continue;
+            // Two byte names may decode alike (one flagged as UTF-8, one in
+            // the code page): folders of the same name become one; of two
+            // files the first stays visible. Names below are decoded already.
+            std::vector<std::pair<Node*, Node*>> merges { { it->second.get(), child.get() } };
+            while (!merges.empty()) {
+                auto [into, from] = merges.back();
+                merges.pop_back();
+                for (auto& [name, moving] : from->children) {
+                    moving->parent = into;
+                    auto [at, added] = into->children.try_emplace(name, std::move(moving));
+                    if (!added && at->second->isDirectory && moving->isDirectory)
+                        merges.emplace_back(at->second.get(), moving.get());
+                }
+            }
         }
-        directory.children = std::move(children);
+        (*directory)->children = std::move(children);
+    }
+}
+
+ZipArchive::Node::~Node()
+{
+    // Taken apart level by level: a recursive destruction of a deep tree
+    // would run out of stack.
+    // Entries moved away while the names were decoded are empty.
+    std::vector<std::unique_ptr<Node>> pending;
+    auto takeChildren = [&pending](Node& node) {
+        for (auto& [name, child] : node.children) {
+            if (child)
+                pending.push_back(std::move(child));
+        }
+        node.children.clear();
     };
-    rebuild(rebuild, *m_root);
+    takeChildren(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        takeChildren(*node);
+    }
 }
 
 bool ZipArchive::changeDirectory(std::string_view path)

@@ -74,6 +74,11 @@ public:
 
 private:
     struct Node {
+        Node() = default;
+        ~Node();
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
         Node* parent { nullptr };
         bool isDirectory { false };
         // Set while the tree is built from a member whose name is flagged as

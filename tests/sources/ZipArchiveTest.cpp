@@ -386,6 +386,30 @@ TEST(ZipArchive, MemberNamesNeverLeaveTheArchiveTree)
         (std::map<std::string, Bytes> { { "etc/evil.txt", "1" }, { "absolute/path.txt", "2" }, { "a/b/c.txt", "3" } }));
 }
 
+TEST(ZipArchive, DeeplyNestedFoldersAreReachable)
+{
+    // 30000 folders deep, twice: once under a name flagged as UTF-8, once
+    // under the same name in CP866, so the two deep chains are merged.
+    Bytes deep;
+    std::string deepPath;
+    for (int i = 0; i < 30000; ++i) {
+        deep += "a/";
+        deepPath += "\\a";
+    }
+    for (bool descriptors : { false, true }) {
+        ZipEncodingSetting encoding("");
+        ArchiveFile zip(ZipWriter { 0, descriptors }.build({
+            { "Книги/" + deep + "1.txt", "one", 8, 0x0800 },
+            { "\x8A\xAD\xA8\xA3\xA8/" + deep + "2.txt", "two" },
+        }));
+        ASSERT_TRUE(zip.archive->readDirectory());
+        ASSERT_TRUE(zip.archive->changeDirectory("\\Книги" + deepPath));
+        EXPECT_EQ(listing(*zip.archive), (std::vector<Entry> { { "1.txt", false }, { "2.txt", false } }));
+        ASSERT_TRUE(zip.archive->openMember("2.txt"));
+        EXPECT_EQ(readOpenMember(*zip.archive), "two");
+    }
+}
+
 TEST(ZipArchive, StructuralFaultsMakeTheArchiveUnreadable)
 {
     Bytes good = ZipWriter().build({ { "a.txt", "alpha" }, { "b/c.txt", "gamma" } });
