@@ -13,6 +13,9 @@ int runText(std::span<const std::string> words);
 int runList(std::span<const std::string> words);
 int runInfo(std::span<const std::string> words);
 int runContents(std::span<const std::string> words);
+#ifdef ZELBO_HAVE_QT
+int runLayout(std::span<const std::string> words);
+#endif
 
 namespace {
 
@@ -29,6 +32,12 @@ constexpr Command Commands[] = {
     { "info", "the book information of the About box", "zelbo info BOOK [--config-dir DIR]", runInfo },
     { "contents", "the contents entries: level, body, paragraph, offset, title (tab-separated)",
         "zelbo contents BOOK [--config-dir DIR]", runContents },
+#ifdef ZELBO_HAVE_QT
+    { "layout", "pages formatted with the real fonts: a line per page, then column, position, x, height and text",
+        "zelbo layout BOOK [--size WxH] [--font FACE] [--font-size N] [--bold 0|1] [--columns N] [--margin N] "
+        "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
+        runLayout },
+#endif
 };
 
 }

@@ -1,0 +1,238 @@
+// zelbo layout: pages of a book as the reader formats them with the real
+// fonts, one line of text per layout line.
+
+#include "tools/zelbo/Command.h"
+
+#include "document/Book.h"
+#include "layout/FontCache.h"
+#include "layout/ReadingView.h"
+#include "platform/SettingsStore.h"
+#include "qt/QtFontBackend.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+namespace zelbo::cli {
+
+namespace {
+
+const Command& layoutCommand()
+{
+    const auto all = commands();
+    return *std::find_if(all.begin(), all.end(), [](const Command& command) { return command.name == "layout"; });
+}
+
+std::string toUtf8(const char16_t* text, std::size_t count)
+{
+    std::string out(count * 3, '\0');
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, reinterpret_cast<const UChar*>(text),
+        static_cast<int32_t>(count), 0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(written) : 0);
+    return out;
+}
+
+std::string formatPosition(const Position& position)
+{
+    return std::to_string(position.paragraph) + ':' + std::to_string(position.offset) + ':'
+        + std::to_string(position.body);
+}
+
+// Whole numbers separated by `separator`: "240x320", "12:40" or "12:40:1".
+std::optional<std::vector<long long>> parseNumbers(std::string_view text, char separator)
+{
+    std::vector<long long> numbers;
+    while (true) {
+        auto end = text.find(separator);
+        std::string_view part = text.substr(0, end);
+        long long value = 0;
+        auto [stop, code] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || code != std::errc {} || stop != part.data() + part.size())
+            return std::nullopt;
+        numbers.push_back(value);
+        if (end == std::string_view::npos)
+            return numbers;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void printPage(std::int32_t number, const PageFormatter& page)
+{
+    std::string out = "page " + std::to_string(number) + " start " + formatPosition(page.start()) + " end "
+        + formatPosition(page.end()) + '\n';
+    for (std::int32_t column = 0; column < page.columns(); ++column) {
+        for (const LayoutLine& line : page.columnLines(column)) {
+            out += std::to_string(column) + '\t' + formatPosition(line.position) + '\t' + std::to_string(line.x) + '\t'
+                + std::to_string(line.height) + '\t' + toUtf8(line.text.data(), line.text.size()) + '\n';
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+struct LayoutOptions {
+    std::string path;
+    std::int32_t width { 240 };
+    std::int32_t height { 320 };
+    std::int32_t pages { 1 };
+    bool backward { false };
+    Position from;
+    DisplaySettings display;
+};
+
+// Parses the command line over the "Parameters" defaults; a message on error.
+std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, std::string& error)
+{
+    constexpr std::string_view Flags[] = { "backward" };
+    constexpr std::string_view Known[] = { "size", "font", "font-size", "bold", "columns", "margin", "justify",
+        "hyphenate", "rotate", "from", "pages", "backward" };
+    auto arguments = Arguments::parse(words, Flags, error);
+    if (!arguments)
+        return std::nullopt;
+    if (auto unknown = arguments->unknownOptions(Known); !unknown.empty()) {
+        error = "unknown option --" + unknown.front();
+        return std::nullopt;
+    }
+    if (arguments->positional().size() != 1) {
+        error = arguments->positional().empty() ? "a book is needed" : "only one book, please";
+        return std::nullopt;
+    }
+
+    LayoutOptions options;
+    options.path = arguments->positional().front();
+    options.display = DisplaySettings::read(settingsStore());
+    options.backward = arguments->has("backward");
+
+    if (auto size = arguments->option("size")) {
+        auto numbers = parseNumbers(*size, 'x');
+        if (!numbers || numbers->size() != 2 || (*numbers)[0] < 1 || (*numbers)[1] < 1 || (*numbers)[0] > 20000
+            || (*numbers)[1] > 20000) {
+            error = "--size takes WIDTHxHEIGHT in pixels, such as 240x320";
+            return std::nullopt;
+        }
+        options.width = static_cast<std::int32_t>((*numbers)[0]);
+        options.height = static_cast<std::int32_t>((*numbers)[1]);
+    }
+    if (auto from = arguments->option("from")) {
+        auto numbers = parseNumbers(*from, ':');
+        if (!numbers || numbers->size() < 2 || numbers->size() > 3 || (*numbers)[0] < 0 || (*numbers)[1] < 0
+            || (*numbers)[0] > INT32_MAX || (*numbers)[1] > INT32_MAX
+            || (numbers->size() == 3 && ((*numbers)[2] < -1 || (*numbers)[2] > INT32_MAX))) {
+            error = "--from takes PARAGRAPH:OFFSET or PARAGRAPH:OFFSET:BODY";
+            return std::nullopt;
+        }
+        options.from = { static_cast<std::int32_t>((*numbers)[0]), static_cast<std::int32_t>((*numbers)[1]),
+            numbers->size() == 3 ? static_cast<std::int32_t>((*numbers)[2]) : 0 };
+    }
+    if (auto face = arguments->option("font"))
+        options.display.fontFace = *face;
+
+    struct Ranged {
+        std::string_view name;
+        long long low, high;
+        std::function<void(long long)> apply;
+    };
+    const Ranged ranged[] = {
+        { "font-size", 1, 500, [&](long long v) { options.display.fontSize = static_cast<std::int32_t>(v); } },
+        { "bold", 0, 1, [&](long long v) { options.display.fontBold = v != 0; } },
+        { "columns", 1, 4, [&](long long v) { options.display.columns = static_cast<std::int32_t>(v); } },
+        { "margin", 0, 1000, [&](long long v) { options.display.margins = static_cast<std::int32_t>(v); } },
+        { "justify", 0, 1, [&](long long v) { options.display.justify = v != 0; } },
+        { "hyphenate", 0, 1, [&](long long v) { options.display.hyphenate = v != 0; } },
+        { "rotate", 0, 2700, [&](long long v) { options.display.orientation = static_cast<std::int32_t>(v); } },
+        { "pages", 1, 1000000, [&](long long v) { options.pages = static_cast<std::int32_t>(v); } },
+    };
+    for (const auto& option : ranged) {
+        auto value = arguments->integerOption(option.name, error);
+        if (!error.empty())
+            return std::nullopt;
+        if (!value)
+            continue;
+        if (*value < option.low || *value > option.high
+            || (option.name == "rotate" && *value % 900 != 0)) {
+            error = "--" + std::string(option.name) + " takes "
+                + (option.name == "rotate" ? std::string("0, 900, 1800 or 2700")
+                                           : std::to_string(option.low) + ".." + std::to_string(option.high));
+            return std::nullopt;
+        }
+        option.apply(*value);
+    }
+    return options;
+}
+
+}
+
+int runLayout(std::span<const std::string> words)
+{
+    const Command& command = layoutCommand();
+    std::string error;
+    auto options = parseOptions(words, error);
+    if (!options)
+        return usageError(command, error);
+
+    // Fonts need a GUI application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zelbo";
+    static char* argv[] = { name, nullptr };
+    QGuiApplication application(argc, argv);
+
+    auto book = Book::open(options->path);
+    if (!book)
+        return failure("Can't open file '" + options->path + "'");
+
+    QtFontBackend backend;
+    FontCache& cache = fontCache();
+    cache.setBackend(&backend);
+    int status = 0;
+    {
+        QImage surface(1, 1, QImage::Format_RGB32);
+        QPainter painter(&surface);
+        QtDrawDevice device(painter);
+        ReadingView view(cache, device, options->display);
+        view.resize(options->width, options->height);
+        view.attachBook(std::move(book));
+        PageFormatter& page = *view.formatter();
+
+        bool shown;
+        if (options->backward) {
+            DrawContext context(cache, device);
+            shown = page.formatBackward(context, options->from, Position {});
+        } else {
+            DrawContext context(cache, device);
+            shown = page.formatForward(context, options->from);
+        }
+        if (!shown) {
+            status = failure("nothing to show " + std::string(options->backward ? "before " : "from ")
+                + formatPosition(options->from));
+        } else {
+            printPage(1, page);
+            for (std::int32_t number = 2; number <= options->pages; ++number) {
+                if (options->backward ? page.atDocumentStart() : page.atDocumentEnd())
+                    break;
+                view.scrollView(options->backward, ReadingView::Page);
+                printPage(number, page);
+            }
+        }
+    }
+    // Fonts go before the application that made them.
+    cache.flushFonts();
+    cache.setBackend(nullptr);
+    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return failure("could not write the pages");
+    return status;
+}
+
+}
