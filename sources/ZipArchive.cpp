@@ -296,9 +296,6 @@ bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
         if (slash == std::string_view::npos) {
             if (part.empty() || part == "." || part == "..")
                 return true;
-            auto [it, inserted] = directory->children.try_emplace(std::string(part));
-            if (!inserted)
-                return false;
             auto node = std::make_unique<Node>();
             node->parent = directory;
             node->utf8Name = utf8;
@@ -306,21 +303,22 @@ bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
             node->stored = header.method == MethodStored;
             node->compressedSize = header.compressedSize;
             node->uncompressedSize = header.uncompressedSize;
-            it->second = std::move(node);
-            return true;
+            // A name already there, file or folder, is a duplicate.
+            return directory->children.try_emplace(std::string(part), std::move(node)).second;
         }
         // Empty, "." and ".." parts name no folder inside the archive.
         if (!part.empty() && part != "." && part != "..") {
-            auto& child = directory->children[std::string(part)];
-            if (!child) {
-                child = std::make_unique<Node>();
+            auto it = directory->children.find(part);
+            if (it == directory->children.end()) {
+                auto child = std::make_unique<Node>();
                 child->parent = directory;
                 child->isDirectory = true;
                 child->utf8Name = utf8;
-            } else if (!child->isDirectory) {
+                it = directory->children.emplace(std::string(part), std::move(child)).first;
+            } else if (!it->second->isDirectory) {
                 return false;
             }
-            directory = child.get();
+            directory = it->second.get();
         }
         start = slash + 1;
     }
@@ -368,7 +366,7 @@ void ZipArchive::decodeNames(std::uint8_t host)
         return utf8OfUtf16(units.data(), units.size());
     };
     for (auto directory = directories.rbegin(); directory != directories.rend(); ++directory) {
-        std::map<std::string, std::unique_ptr<Node>> children;
+        Children children;
         for (auto& [raw, child] : (*directory)->children) {
             auto [it, inserted] = children.try_emplace(decoded(raw, child->utf8Name), std::move(child));
             if (inserted || !it->second->isDirectory || !child->isDirectory)
@@ -432,7 +430,7 @@ bool ZipArchive::changeDirectory(std::string_view path)
     while (!path.empty()) {
         std::size_t cut = path.find('\\');
         std::string_view part = path.substr(0, cut);
-        auto it = directory->children.find(std::string(part));
+        auto it = directory->children.find(part);
         if (it == directory->children.end() || !it->second->isDirectory)
             return false;
         directory = it->second.get();
@@ -469,7 +467,7 @@ bool ZipArchive::singleMember(std::string& name) const
 
 bool ZipArchive::openMember(std::string_view name)
 {
-    auto it = m_currentDirectory->children.find(std::string(name));
+    auto it = m_currentDirectory->children.find(name);
     if (it == m_currentDirectory->children.end() || it->second->isDirectory)
         return false;
     const Node* member = it->second.get();

@@ -73,6 +73,10 @@ public:
     void describe(std::string& text) override;
 
 private:
+    struct Node;
+    // Entries by name, ordered by their UTF-8 bytes.
+    using Children = std::map<std::string, std::unique_ptr<Node>, std::less<>>;
+
     struct Node {
         Node() = default;
         ~Node();
@@ -84,7 +88,7 @@ private:
         // Set while the tree is built from a member whose name is flagged as
         // UTF-8; such names skip the archive's code page.
         bool utf8Name { false };
-        std::map<std::string, std::unique_ptr<Node>> children;
+        Children children;
         std::uint64_t dataOffset { 0 };
         bool stored { false };
         std::uint32_t compressedSize { 0 };
@@ -110,7 +114,7 @@ private:
     std::unique_ptr<Node> m_root;
     Node* m_currentDirectory;
     const Node* m_listingDirectory { nullptr };
-    std::map<std::string, std::unique_ptr<Node>>::const_iterator m_listing;
+    Children::const_iterator m_listing;
     const Node* m_member { nullptr };
     std::unique_ptr<z_stream_s> m_inflate;
     std::vector<unsigned char> m_input; // fileBufSize() bytes, with the inflate stream
