@@ -267,6 +267,12 @@ void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTa
         }
         painter.paintColumn(pageUpdate, column, lines, scene.margin, scene.book, marks ? scene.fileState : nullptr);
     }
+    // The pixels a page width not divisible by the columns leaves over.
+    Rect rest { columns * geometry.columnWidth, 0, geometry.pageWidth, columnBottom };
+    if (!rest.isEmpty() && rest.intersects(pageUpdate)) {
+        context.setBackColor(colors.color(ColorTable::Background));
+        painter.fillRect(rest);
+    }
 
     Rect strip { 0, geometry.pageHeight - StatusHeight, geometry.pageWidth, geometry.pageHeight };
     if (scene.showProgress && strip.intersects(pageUpdate)) {

@@ -1,0 +1,78 @@
+#include "shell/LoadProgressWindow.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace zelbo {
+
+LoadProgressWindow::LoadProgressWindow(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    , m_bar(new QProgressBar(this))
+    , m_label(new QLabel(this))
+{
+    setModal(false);
+    setMinimumWidth(240);
+    m_bar->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_label);
+}
+
+void LoadProgressWindow::setTitle(std::string_view title)
+{
+    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+void LoadProgressWindow::setBarRange(std::uint32_t total)
+{
+    m_shift = 0;
+    while ((total >> m_shift) > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+        ++m_shift;
+    m_bar->setRange(0, static_cast<int>(total >> m_shift));
+}
+
+void LoadProgressWindow::setBarPosition(std::uint32_t position)
+{
+    m_bar->setValue(static_cast<int>(std::min<std::uint32_t>(position >> m_shift, static_cast<std::uint32_t>(m_bar->maximum()))));
+}
+
+void LoadProgressWindow::setText(std::string_view text)
+{
+    m_label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void LoadProgressWindow::show()
+{
+    QDialog::show();
+}
+
+void LoadProgressWindow::repaint()
+{
+    // A window just shown needs the system to map it before it can show
+    // anything. Input waits until the load is over; whatever else arrives
+    // meanwhile is the frame's to defer.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QDialog::repaint();
+}
+
+void LoadProgressWindow::repaintText()
+{
+    m_bar->repaint();
+    m_label->repaint();
+}
+
+ProgressFactory loadProgressFactory(QWidget* owner)
+{
+    QPointer<QWidget> guardedOwner(owner);
+    return [guardedOwner](const std::string& path) -> std::unique_ptr<ProgressSink> {
+        return std::make_unique<LoadProgress>(path, std::make_unique<LoadProgressWindow>(guardedOwner.data()),
+            systemClock());
+    };
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/Book.h"
+#include "sources/LoadProgress.h"
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+namespace zelbo {
+
+// The small window that shows how far a long load has come: a progress bar
+// and the amount read with the speed. It stays hidden until LoadProgress
+// decides to show it. The load runs on the user-interface thread, so showing
+// and painting are forced at once.
+class LoadProgressWindow final : public QDialog, public ProgressWindow {
+public:
+    explicit LoadProgressWindow(QWidget* owner);
+
+    void setTitle(std::string_view title) override;
+    void setBarRange(std::uint32_t total) override;
+    void setBarPosition(std::uint32_t position) override;
+    void setText(std::string_view text) override;
+    void show() override;
+    void repaint() override;
+    void repaintText() override;
+
+    QProgressBar* bar() const { return m_bar; }
+    QLabel* label() const { return m_label; }
+
+private:
+    QProgressBar* m_bar;
+    QLabel* m_label;
+    // Sizes above the bar's int range are shifted down to fit.
+    int m_shift { 0 };
+};
+
+// The progress sinks of the reader's loads: a LoadProgress over a window
+// owned by `owner`.
+ProgressFactory loadProgressFactory(QWidget* owner);
+
+}

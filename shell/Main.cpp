@@ -1,0 +1,121 @@
+// zelbo-reader: the e-book reader.
+
+#include "shell/CommandIds.h"
+#include "shell/InstanceCheck.h"
+#include "shell/KeyMap.h"
+#include "shell/ReaderApp.h"
+#include "shell/VEZEvodi.h"
+
+#include "document/Picture.h"
+#include "layout/FontCache.h"
+#include "platform/ErrorReporter.h"
+#include "platform/SqliteSettingsStore.h"
+#include "qt/MessageBoxReporter.h"
+#include "qt/QtFontBackend.h"
+#include "qt/QtPictureDecoder.h"
+#include "qt/SingleInstance.h"
+#include "sources/DataSource.h"
+
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A termination signal (logging out, shutting down, Ctrl+C in a terminal)
+// closes the reader as Exit would, so the reading position is saved. The
+// handler only writes to a pipe that the event loop watches.
+int g_signalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool catchTerminationSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    using namespace zelbo;
+
+    ReaderApp app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
+
+    // Every setting lives under "Software\Zelbo\" and this executable's name.
+    const std::string executable = currentExecutablePath();
+    auto store = std::make_unique<SqliteSettingsStore>(SqliteSettingsStore::defaultDatabasePath(),
+        settingsRootFor(executable));
+    const std::string storeProblem = store->problem();
+    installSettingsStore(std::move(store));
+    installErrorReporter(std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
+
+    InstanceCheck instance = checkSingleInstance(QString::fromStdString(executable), app.commandLine(), settingsStore());
+    if (instance.handedOver)
+        return 255;
+
+    readBlockSizeSetting();
+    loadKeyMap();
+    installPictureDecoder(std::make_unique<QtPictureDecoder>());
+    QtFontBackend fonts;
+    fontCache().setBackend(&fonts);
+
+    int result = 0;
+    {
+        VEZEvodi frame;
+        frame.setWindowTitle(QStringLiteral("Zelbo Reader"));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            // A page in portrait, as tall as the screen allows.
+            QRect available = screen->availableGeometry();
+            QSize size(std::min(available.width(), available.height() * 3 / 4), available.height());
+            frame.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+        }
+        app.setMainWindow(&frame);
+        frame.show();
+
+        std::unique_ptr<QSocketNotifier> signalWatch;
+        if (catchTerminationSignals()) {
+            signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(signalWatch.get(), &QSocketNotifier::activated, &frame, [&frame] {
+                char byte;
+                while (::read(g_signalPipe[0], &byte, 1) > 0) { }
+                frame.close();
+                QCoreApplication::quit();
+            });
+        }
+
+        InstanceServer server;
+        if (instance.lock && server.listen(instance.endpoint.socketPath))
+            QObject::connect(&server, &InstanceServer::received, &frame, &VEZEvodi::receiveHandOver);
+
+        if (!storeProblem.empty()) {
+            // Whatever is changed in this session would be lost without a word.
+            QTimer::singleShot(0, &frame, [storeProblem] { reportError("%s", storeProblem.c_str()); });
+        }
+        QCoreApplication::postEvent(&frame, new CommandEvent(command::StartupOpen));
+        result = app.exec();
+        app.setMainWindow(nullptr);
+    }
+    fontCache().flushFonts();
+    fontCache().setBackend(nullptr);
+    installErrorReporter(nullptr);
+    return result;
+}

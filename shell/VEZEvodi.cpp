@@ -1,0 +1,638 @@
+#include "shell/VEZEvodi.h"
+
+#include "shell/CommandIds.h"
+#include "shell/KeyMap.h"
+#include "shell/LoadProgressWindow.h"
+#include "shell/PlaceholderView.h"
+#include "shell/ReaderApp.h"
+#include "shell/ReaderView.h"
+
+#include "document/Book.h"
+#include "document/StyleTable.h"
+#include "platform/ErrorReporter.h"
+#include "platform/SettingsStore.h"
+#include "reading/FileState.h"
+#include "sources/PlainFileSource.h"
+#include "sources/ZipArchive.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace zelbo {
+
+const QEvent::Type OpenRequestEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+
+constexpr int RecentFilesShown = 8;
+
+// The command-bar buttons in their order, with their icons and tool tips.
+struct BarButton {
+    int id;
+    const char* icon;
+    const char* toolTip;
+};
+constexpr BarButton BarButtons[] = {
+    { command::ToolsMenuButton, ":/icons/tools.svg", "" },
+    { command::OptionsMenuButton, ":/icons/options.svg", "" },
+    { command::Back, ":/icons/back.svg", "Back" },
+    { command::Forward, ":/icons/forward.svg", "Forward" },
+    { command::Contents, ":/icons/contents.svg", "Table of contents and bookmarks..." },
+    { command::AddBookmark, ":/icons/bookmark.svg", "Add a bookmark..." },
+    { command::Find, ":/icons/find.svg", "Find..." },
+    { command::FindNext, ":/icons/findnext.svg", "Find next" },
+    { command::Copy, ":/icons/copy.svg", "Copy" },
+};
+
+// A menu row: an item, a separator (id 0), or the place of a pop-up (id -1).
+struct MenuRow {
+    int id;
+    const char* text;
+};
+constexpr int Separator = 0;
+constexpr int PopUpHere = -1;
+
+constexpr MenuRow ToolsRows[] = {
+    { command::Copy, "Copy" },
+    { Separator, nullptr },
+    { command::Find, "Find..." },
+    { command::FindNext, "Find next" },
+    { Separator, nullptr },
+    { command::Back, "Back" },
+    { command::Forward, "Forward" },
+    { Separator, nullptr },
+    { command::AddBookmark, "Add bookmark..." },
+    { command::Contents, "Contents..." },
+    { Separator, nullptr },
+    { PopUpHere, "Recent Files" },
+    { command::Open, "Open..." },
+    { command::About, "About..." },
+    { command::Exit, "Exit" },
+};
+
+constexpr MenuRow OptionsRows[] = {
+    { command::Fullscreen, "Fullscreen" },
+    { Separator, nullptr },
+    { command::RotateRight, "Rotate right" },
+    { command::RotateLeft, "Rotate left" },
+    { Separator, nullptr },
+    { command::FileFormat, "File format..." },
+    { command::Display, "Display..." },
+    { command::Colors, "Colors..." },
+    { command::Styles, "Styles..." },
+    { command::Buttons, "Buttons..." },
+    { command::Autoscroll, "Autoscroll..." },
+    { PopUpHere, "Dictionaries" },
+    { command::General, "General..." },
+};
+
+struct Accelerator {
+    int id;
+    QKeyCombination keys;
+};
+const Accelerator Accelerators[] = {
+    { command::Copy, Qt::CTRL | Qt::Key_C },
+    { command::Find, Qt::CTRL | Qt::Key_F },
+    { command::FindNext, Qt::CTRL | Qt::Key_G },
+    { command::FindNext, QKeyCombination(Qt::Key_F3) },
+    { command::Open, Qt::CTRL | Qt::Key_O },
+    { command::Exit, Qt::CTRL | Qt::Key_Q },
+    { command::Back, Qt::ALT | Qt::Key_Left },
+    { command::Forward, Qt::ALT | Qt::Key_Right },
+};
+
+bool endsWithIgnoringCase(const std::string& text, std::string_view ending)
+{
+    if (text.size() < ending.size())
+        return false;
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = text[text.size() - ending.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != ending[i])
+            return false;
+    }
+    return true;
+}
+
+bool isQuoted(const std::string& path)
+{
+    return path.size() > 2 && path.front() == '"' && path.back() == '"';
+}
+
+QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The path of the one book at the top of an archive, as the Open file dialog
+// would choose it at once; empty when the archive holds anything else.
+std::string singleBookInArchive(const std::string& archivePath)
+{
+    try {
+        FileOpenError error = FileOpenError::None;
+        auto file = File::open(archivePath, error);
+        if (!file)
+            return {};
+        ZipArchive archive(std::move(file));
+        std::string member;
+        if (!archive.readDirectory() || !archive.singleMember(member))
+            return {};
+        return archivePath + '\\' + member;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}
+
+std::string fileNamePart(const std::string& path)
+{
+    auto cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+VEZEvodi::VEZEvodi()
+{
+    initIconResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")));
+
+    auto* placeholder = new PlaceholderView(this);
+    m_pane = placeholder;
+    setCentralWidget(placeholder);
+    setFocusProxy(placeholder);
+
+    buildCommandBar();
+    buildMenus();
+    updateCommandStates();
+    if (auto* app = ReaderApp::instance())
+        connect(app, &ReaderApp::idle, this, &VEZEvodi::updateCommandStates);
+}
+
+VEZEvodi::~VEZEvodi()
+{
+    // The view saves the reading position and prunes the per-file states as
+    // it goes; it must go while the frame is whole.
+    if (m_isReaderView)
+        delete takeCentralWidget();
+}
+
+QAction* VEZEvodi::makeAction(int id, const QString& text)
+{
+    if (auto found = m_actions.find(id); found != m_actions.end())
+        return found->second;
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { dispatchCommand(id); });
+    // Accelerators work in full-screen mode too, where the bar is hidden.
+    addAction(action);
+    m_actions.emplace(id, action);
+    return action;
+}
+
+QAction* VEZEvodi::commandAction(int id) const
+{
+    auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void VEZEvodi::buildCommandBar()
+{
+    m_commandBar = new QToolBar(this);
+    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    m_commandBar->setMovable(false);
+    m_commandBar->setFloatable(false);
+    m_commandBar->setIconSize(QSize(16, 16));
+    m_commandBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (const auto& button : BarButtons) {
+        QAction* action = makeAction(button.id, QString());
+        action->setIcon(QIcon(QString::fromLatin1(button.icon)));
+        m_commandBar->addAction(action);
+        // An empty tool tip would fall back to the action's text.
+        if (auto* widget = m_commandBar->widgetForAction(action))
+            widget->setToolTip(QString::fromLatin1(button.toolTip));
+    }
+    addToolBar(Qt::TopToolBarArea, m_commandBar);
+}
+
+void VEZEvodi::buildMenus()
+{
+    m_toolsMenu = new QMenu(QStringLiteral("Tools"), this);
+    m_optionsMenu = new QMenu(QStringLiteral("Options"), this);
+    m_recentMenu = new QMenu(QStringLiteral("Recent Files"), this);
+    m_dictionariesMenu = new QMenu(QStringLiteral("Dictionaries"), this);
+
+    auto fill = [this](QMenu* menu, std::span<const MenuRow> rows, QMenu* popUp) {
+        for (const auto& row : rows) {
+            if (row.id == Separator) {
+                menu->addSeparator();
+            } else if (row.id == PopUpHere) {
+                menu->addMenu(popUp);
+            } else {
+                QAction* action = makeAction(row.id, QString::fromLatin1(row.text));
+                // Shared with the command bar, which shows the icon only.
+                action->setText(QString::fromLatin1(row.text));
+                action->setIconVisibleInMenu(false);
+                menu->addAction(action);
+            }
+        }
+    };
+    fill(m_toolsMenu, ToolsRows, m_recentMenu);
+    fill(m_optionsMenu, OptionsRows, m_dictionariesMenu);
+    commandAction(command::Fullscreen)->setCheckable(true);
+    for (const auto& accelerator : Accelerators) {
+        QAction* action = commandAction(accelerator.id);
+        auto shortcuts = action->shortcuts();
+        shortcuts.append(QKeySequence(accelerator.keys));
+        action->setShortcuts(shortcuts);
+    }
+
+    connect(m_toolsMenu, &QMenu::aboutToShow, this, &VEZEvodi::updateCommandStates);
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, &VEZEvodi::updateCommandStates);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &VEZEvodi::fillRecentFiles);
+    connect(m_dictionariesMenu, &QMenu::aboutToShow, this, &VEZEvodi::fillDictionaries);
+    // What the menu shows until the first book is read.
+    QAction* none = m_recentMenu->addAction(QStringLiteral("No Files"));
+    none->setData(command::NoFiles);
+    none->setEnabled(false);
+}
+
+ReaderView* VEZEvodi::readerView() const
+{
+    return m_isReaderView ? static_cast<ReaderView*>(m_pane) : nullptr;
+}
+
+std::optional<CommandState> VEZEvodi::routedState(int id) const
+{
+    if (auto* view = readerView()) {
+        if (auto state = view->commandState(id))
+            return state;
+    }
+    return commandState(id);
+}
+
+void VEZEvodi::dispatchCommand(int id)
+{
+    if (auto* view = readerView()) {
+        if (auto state = view->commandState(id)) {
+            if (state->enabled)
+                view->runCommand(id);
+            return;
+        }
+    }
+    if (auto state = commandState(id); state && state->enabled)
+        runCommand(id);
+}
+
+std::optional<CommandState> VEZEvodi::commandState(int id) const
+{
+    if (id >= command::RecentFirst && id <= command::RecentLast)
+        return CommandState {};
+    switch (id) {
+    case command::Fullscreen:
+        return CommandState { true, m_fullscreen };
+    case command::StartupOpen:
+    case command::ToolsMenuButton:
+    case command::OptionsMenuButton:
+    case command::Exit:
+        return CommandState {};
+    case command::Open:
+        if (m_openDialog)
+            return CommandState {};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void VEZEvodi::runCommand(int id)
+{
+    if (id >= command::RecentFirst && id <= command::RecentLast) {
+        openRecent(id - command::RecentFirst);
+        return;
+    }
+    switch (id) {
+    case command::Fullscreen:
+        m_autoscrollActive = false;
+        m_fullscreen = !m_fullscreen;
+        setFullscreen(m_fullscreen);
+        updateCommandStates();
+        break;
+    case command::StartupOpen:
+        if (!startupOpen())
+            close();
+        break;
+    case command::ToolsMenuButton:
+    case command::OptionsMenuButton:
+        popUpMenu(id);
+        break;
+    case command::Open:
+        openWithDialog();
+        break;
+    case command::Exit:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void VEZEvodi::updateCommandStates()
+{
+    for (const auto& [id, action] : m_actions) {
+        auto state = routedState(id);
+        action->setEnabled(state && state->enabled);
+        if (action->isCheckable())
+            action->setChecked(state && state->checked);
+    }
+}
+
+void VEZEvodi::popUpMenu(int id)
+{
+    m_autoscrollActive = false;
+    QMenu* menu = id == command::ToolsMenuButton ? m_toolsMenu : m_optionsMenu;
+    auto* button = qobject_cast<QToolButton*>(m_commandBar->widgetForAction(commandAction(id)));
+    if (!menu || !button)
+        return;
+    updateCommandStates();
+    button->setDown(true);
+    menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+    button->setDown(false);
+}
+
+void VEZEvodi::fillRecentFiles()
+{
+    RecentFiles recent = FileState::recentFiles(RecentFilesShown);
+    m_recentPaths = recent.paths;
+    if (recent.newestStamp == m_recentStamp)
+        return;
+    m_recentStamp = recent.newestStamp;
+    m_recentMenu->clear();
+    for (std::size_t i = 0; i < m_recentPaths.size(); ++i) {
+        int id = command::RecentFirst + static_cast<int>(i);
+        QAction* action = m_recentMenu->addAction(toQString(fileNamePart(m_recentPaths[i])));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { dispatchCommand(id); });
+    }
+    if (m_recentPaths.empty()) {
+        QAction* none = m_recentMenu->addAction(QStringLiteral("No Files"));
+        none->setData(command::NoFiles);
+        none->setEnabled(false);
+    }
+}
+
+void VEZEvodi::fillDictionaries()
+{
+    m_dictionariesMenu->clear();
+    QAction* configure = m_dictionariesMenu->addAction(QStringLiteral("Configure..."));
+    configure->setData(command::ConfigureDictionaries);
+    auto state = routedState(command::ConfigureDictionaries);
+    configure->setEnabled(state && state->enabled);
+    connect(configure, &QAction::triggered, this, [this] { dispatchCommand(command::ConfigureDictionaries); });
+}
+
+void VEZEvodi::openRecent(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_recentPaths.size()))
+        return;
+    std::string path = m_recentPaths[static_cast<std::size_t>(index)];
+    auto book = openBook(path);
+    if (!book) {
+        reportError("Can't open file '%s'", path.c_str());
+        return;
+    }
+    if (m_isReaderView)
+        showBook(std::move(book), path);
+}
+
+void VEZEvodi::openWithDialog()
+{
+    if (!m_openDialog)
+        return;
+    std::string stored = getSetting(settingsStore(), settings::OpenPath);
+    std::string folder = stored;
+    std::string path = m_openDialog(folder);
+    if (folder != stored)
+        settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+    openPathInView(path);
+}
+
+std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
+{
+    ++m_loadDepth;
+    auto book = Book::open(path, loadProgressFactory(this));
+    --m_loadDepth;
+    // Requests that arrived while the progress window was being painted run
+    // now, one after another, never inside the load.
+    if (m_loadDepth == 0) {
+        for (auto& event : m_deferred)
+            QCoreApplication::postEvent(this, event.release());
+        m_deferred.clear();
+    }
+    return book;
+}
+
+bool VEZEvodi::isAccelerator(const QKeyEvent& event)
+{
+    QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event.key()));
+    for (const auto& accelerator : Accelerators) {
+        if (accelerator.keys == pressed)
+            return true;
+    }
+    return false;
+}
+
+void VEZEvodi::showBook(std::unique_ptr<Book> book, const std::string& path)
+{
+    if (auto* view = readerView()) {
+        view->setBook(std::move(book));
+        m_dictionaryMode = false;
+        setWindowTitle(toQString(fileNamePart(path)));
+    }
+}
+
+bool VEZEvodi::openPathInView(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string tried = path;
+    auto book = openBook(tried);
+    if (!book && isQuoted(tried)) {
+        tried = tried.substr(1, tried.size() - 2);
+        book = openBook(tried);
+    }
+    if (!book) {
+        reportError("Can't open file '%s'", tried.c_str());
+        return false;
+    }
+    if (!m_isReaderView)
+        return true;
+    showBook(std::move(book), tried);
+    return true;
+}
+
+bool VEZEvodi::startupOpen()
+{
+    loadStyleTable();
+    std::string path;
+    if (auto* app = ReaderApp::instance())
+        path = app->commandLine().toStdString();
+    if (path == "-d") {
+        m_dictionaryMode = true;
+        path = std::string(FileState::EmptyBookName);
+    }
+    if (path.empty())
+        path = FileState::mostRecentFile();
+
+    bool retried = false;
+    std::unique_ptr<Book> book;
+    for (;;) {
+        if (path.size() > 4 && endsWithIgnoringCase(path, ".zip")) {
+            std::string archive = path;
+            std::string folder = archive;
+            if (m_openDialog) {
+                path = m_openDialog(folder);
+                if (folder != archive)
+                    settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+            } else {
+                path = singleBookInArchive(archive);
+            }
+        } else if (path.empty()) {
+            std::string stored = getSetting(settingsStore(), settings::OpenPath);
+            std::string folder = stored;
+            if (m_openDialog) {
+                path = m_openDialog(folder);
+                if (folder != stored)
+                    settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+            }
+        }
+        if (path.empty()) {
+            reportError("No file name provided on the command line, and no recent files found.");
+            return false;
+        }
+        book = openBook(path);
+        if (book)
+            break;
+        if (!retried && isQuoted(path)) {
+            retried = true;
+            path = path.substr(1, path.size() - 2);
+            book = openBook(path);
+            if (book)
+                break;
+        }
+        reportError("Can't open file '%s'", path.c_str());
+        path.clear();
+    }
+
+    installReaderView(std::move(book));
+    if (m_dictionaryMode) {
+        setWindowTitle(QStringLiteral("Dictionary"));
+        if (!readerView()->showDictionary())
+            return false;
+    } else {
+        setWindowTitle(toQString(fileNamePart(path)));
+    }
+    return true;
+}
+
+void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
+{
+    auto* view = new ReaderView(*this);
+    QWidget* placeholder = takeCentralWidget();
+    setCentralWidget(view);
+    setFocusProxy(view);
+    m_pane = view;
+    m_isReaderView = true;
+    delete placeholder;
+    view->start();
+    view->setBook(std::move(book));
+    if (isActiveWindow()) {
+        view->setFocus();
+        keyMap().setHotKeyWindow(view);
+    }
+}
+
+void VEZEvodi::receiveHandOver(const QString& commandLine)
+{
+    if (commandLine != QStringLiteral("-d")) {
+        std::optional<QString> path;
+        if (!commandLine.isEmpty())
+            path = commandLine;
+        QCoreApplication::postEvent(this, new OpenRequestEvent(std::move(path)));
+    }
+    // Brought to the front for every start, with or without a path.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void VEZEvodi::setFullscreen(bool on)
+{
+    if (m_fullscreenDepth != 0)
+        return;
+    ++m_fullscreenDepth;
+    if (on) {
+        m_commandBar->hide();
+        if (!isFullScreen())
+            showFullScreen();
+    } else {
+        m_commandBar->show();
+        if (isFullScreen())
+            showNormal();
+    }
+    --m_fullscreenDepth;
+}
+
+bool VEZEvodi::event(QEvent* event)
+{
+    if (m_loadDepth > 0) {
+        if (event->type() == CommandEvent::EventType) {
+            m_deferred.push_back(std::make_unique<CommandEvent>(static_cast<CommandEvent*>(event)->id()));
+            return true;
+        }
+        if (event->type() == OpenRequestEvent::EventType) {
+            m_deferred.push_back(std::make_unique<OpenRequestEvent>(static_cast<OpenRequestEvent*>(event)->path()));
+            return true;
+        }
+    }
+    if (event->type() == CommandEvent::EventType) {
+        dispatchCommand(static_cast<CommandEvent*>(event)->id());
+        return true;
+    }
+    if (event->type() == OpenRequestEvent::EventType) {
+        if (const auto& path = static_cast<OpenRequestEvent*>(event)->path())
+            openPathInView(path->toStdString());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void VEZEvodi::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        setFullscreen(m_fullscreen);
+        if (auto* view = readerView()) {
+            view->setFocus();
+            keyMap().setHotKeyWindow(view);
+        }
+    } else {
+        // The choice stays: the window fills the screen again when it is
+        // active again.
+        setFullscreen(false);
+        keyMap().setHotKeyWindow(nullptr);
+    }
+}
+
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "shell/CommandTarget.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QToolBar;
+
+namespace zelbo {
+
+class Book;
+class ReaderView;
+
+// Asks the main window to open a path, posted to itself so that a long load
+// never runs inside the handler that received the path. Without a path it
+// does nothing.
+class OpenRequestEvent final : public QEvent {
+public:
+    static const QEvent::Type EventType;
+    explicit OpenRequestEvent(std::optional<QString> path)
+        : QEvent(EventType)
+        , m_path(std::move(path))
+    {
+    }
+    const std::optional<QString>& path() const { return m_path; }
+
+private:
+    std::optional<QString> m_path;
+};
+
+// The main frame: the command bar with the Tools and Options menus, the pane
+// that shows the book (a blank placeholder until the first book opens, then
+// the ReaderView), full-screen presentation, and the routing of commands to
+// the pane first and to the frame second.
+class VEZEvodi final : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    // The Open file dialog: runs from a start folder, gives the chosen path
+    // (empty when cancelled) and leaves in `folder` the folder it ended in.
+    using OpenDialog = std::function<std::string(std::string& folder)>;
+
+    VEZEvodi();
+    ~VEZEvodi() override;
+
+    // Runs the command when its handler, the pane or else the frame, has it
+    // enabled; otherwise does nothing.
+    void dispatchCommand(int id);
+    // The state of a command as routed: nothing when no one handles it.
+    std::optional<CommandState> routedState(int id) const;
+
+    std::optional<CommandState> commandState(int id) const override;
+    void runCommand(int id) override;
+
+    // The start-up command: opens the book of the command line, or the most
+    // recent one, or asks for one, and installs the reading view. False when
+    // there is nothing to show (the caller then ends the program).
+    bool startupOpen();
+    // Opens a path into the reading view; a path in double quotes that does
+    // not open is tried once without them. Reports "Can't open file '%s'"
+    // when it fails; the current book stays.
+    bool openPathInView(const std::string& path);
+    // A command line handed over by another start: posts an open request for
+    // it (nothing for "-d") and brings this window forward.
+    void receiveHandOver(const QString& commandLine);
+
+    // Installs the Open file dialog; without one "Open..." is unavailable and
+    // start-up gets no path from asking.
+    void setOpenDialog(OpenDialog dialog) { m_openDialog = std::move(dialog); }
+
+    bool isReaderView() const { return m_isReaderView; }
+    ReaderView* readerView() const;
+    QWidget* pane() const { return m_pane; }
+    bool dictionaryMode() const { return m_dictionaryMode; }
+
+    bool autoscrollActive() const { return m_autoscrollActive; }
+    void setAutoscrollActive(bool active) { m_autoscrollActive = active; }
+    bool fullscreenChosen() const { return m_fullscreen; }
+    void setFullscreen(bool on);
+
+    QToolBar* commandBar() const { return m_commandBar; }
+    QMenu* toolsMenu() const { return m_toolsMenu; }
+    QMenu* optionsMenu() const { return m_optionsMenu; }
+    QMenu* recentFilesMenu() const { return m_recentMenu; }
+    QMenu* dictionariesMenu() const { return m_dictionariesMenu; }
+    QAction* commandAction(int id) const;
+    // Brings the enabled and checked marks of every action up to date.
+    void updateCommandStates();
+
+    // Whether a key is one of the frame's accelerators (Ctrl+C, Alt+Left...),
+    // which never reach the page as keys.
+    static bool isAccelerator(const QKeyEvent& event);
+
+    // Makes a Book of a path, with the load progress window.
+    std::unique_ptr<Book> openBook(const std::string& path);
+    // Gives a book to the reading view and names the window after its file.
+    void showBook(std::unique_ptr<Book> book, const std::string& path);
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QAction* makeAction(int id, const QString& text);
+    void buildCommandBar();
+    void buildMenus();
+    void fillRecentFiles();
+    void fillDictionaries();
+    void popUpMenu(int id);
+    void openRecent(int index);
+    void openWithDialog();
+    void installReaderView(std::unique_ptr<Book> book);
+
+    bool m_autoscrollActive { false };
+    QToolBar* m_commandBar { nullptr };
+    QWidget* m_pane { nullptr };
+    bool m_isReaderView { false };
+    std::uint64_t m_recentStamp { 0 };
+    std::vector<std::string> m_recentPaths;
+    QMenu* m_toolsMenu { nullptr };
+    QMenu* m_optionsMenu { nullptr };
+    QMenu* m_recentMenu { nullptr };
+    QMenu* m_dictionariesMenu { nullptr };
+    int m_fullscreenDepth { 0 };
+    bool m_fullscreen { false };
+    bool m_dictionaryMode { false };
+    std::map<int, QAction*> m_actions;
+    OpenDialog m_openDialog;
+    // While a load runs, commands and open requests wait in m_deferred.
+    int m_loadDepth { 0 };
+    std::vector<std::unique_ptr<QEvent>> m_deferred;
+};
+
+// The part of a path after its last '\' or '/'.
+std::string fileNamePart(const std::string& path);
+
+}
