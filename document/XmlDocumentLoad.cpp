@@ -689,9 +689,14 @@ struct XmlDocument::Handlers {
             }
             return;
         }
-        if ((state.flags & RunFlag::SpaceBefore) && state.lastAttributes != current) {
+        // A pending space between differently formatted texts is a run of its
+        // own, in the formatting of the text before it; unless the last run
+        // already ends with a space, which separates the texts enough.
+        if ((state.flags & RunFlag::SpaceBefore) && state.lastAttributes != current && !state.trailingSpace) {
             storeRun(doc, state, TextRun { u' ', 1, state.lastAttributes | RunFlag::InlineText }, 1);
             state.flags &= ~RunFlag::SpaceBefore;
+            // It ends with a space: whitespace that opens this text adds none.
+            state.trailingSpace = true;
         }
         if (static_cast<unsigned char>(text.front()) < 33 && state.paraRuns > 0)
             state.flags |= RunFlag::SpaceBefore;
@@ -702,8 +707,9 @@ struct XmlDocument::Handlers {
         }
         if (state.flags & RunFlag::SpaceBefore)
             ++characters;
-        if (state.paraRuns > 0 && state.trailingSpace && (state.flags & RunFlag::SpaceBefore)
-            && state.lastAttributes == current) {
+        // The previous run's trailing space already separates the two, in
+        // whatever formatting: never two spaces in a row.
+        if (state.paraRuns > 0 && state.trailingSpace && (state.flags & RunFlag::SpaceBefore)) {
             state.flags &= ~RunFlag::SpaceBefore;
             --characters;
         }

@@ -183,9 +183,12 @@ TEST_F(XmlDocumentTest, RunsOfAParagraphWithInlineFormatting)
 {
     Loaded loaded = load(book("<body><p>a <emphasis>b</emphasis> c</p>"
                               "<p><emphasis>x</emphasis> <strong>y</strong></p>"
-                              "<p><emphasis>x </emphasis>y</p><p>x<emphasis> y</emphasis></p></body>"));
+                              "<p><emphasis>x </emphasis>y</p><p>x<emphasis> y</emphasis></p>"
+                              "<p><strong> x </strong> .</p><p>x <strong>\n <emphasis>y</emphasis></strong></p>"
+                              "<p><emphasis>\n<strong>x</strong>\n</emphasis> y</p></body>"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_THAT(loaded.texts(0), ElementsAre("a b c", "x y", "x y", "x y"));
+    EXPECT_THAT(loaded.texts(0), ElementsAre("a b c", "x y", "x y", "x y", "x .", "x y", "x y"))
+        << "one space between texts, however their whitespace is spread";
 
     std::vector<TextRun> runs = loaded.runs(0, 0);
     ASSERT_EQ(runs.size(), 3u);

@@ -16,6 +16,7 @@ int runContents(std::span<const std::string> words);
 #ifdef ZELBO_HAVE_QT
 int runLayout(std::span<const std::string> words);
 #endif
+int runBodies(std::span<const std::string> words);
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr Command Commands[] = {
         "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
         runLayout },
 #endif
+    { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
 };
 
 }

@@ -1,0 +1,220 @@
+// FictionBook books of the shared corpus, opened as the reader opens them and
+// compared with a reference extraction written apart from the loader
+// (tests/document/fb2_reference.py, over Python's own XML parser).
+
+#include "document/Book.h"
+#include "document/XmlDocument.h"
+#include "platform/ErrorReporter.h"
+#include "tests/support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelbo {
+namespace {
+
+using ::testing::MatchesRegex;
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+std::filesystem::path referenceScript()
+{
+    return std::filesystem::path(__FILE__).parent_path() / "fb2_reference.py";
+}
+
+std::filesystem::path zelboProgram()
+{
+    return test::binaryDir() / "zelbo";
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+// The books of the corpus folder and its folder of small unit books.
+std::vector<std::filesystem::path> fictionBooks(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> books;
+    for (const auto& sub : { folder, folder / "fbreaderj_unit_cp1251" }) {
+        for (const auto& entry : std::filesystem::directory_iterator(sub)) {
+            if (entry.path().extension() == ".fb2")
+                books.push_back(entry.path());
+        }
+    }
+    std::sort(books.begin(), books.end());
+    return books;
+}
+
+// What zelbo prints of body 0, as the reference prints it: soft hyphens
+// (which the reader keeps in short runs) removed, and the blank lines of
+// empty and picture paragraphs left out.
+std::vector<std::string> readerParagraphs(const std::string& output)
+{
+    std::vector<std::string> kept;
+    for (std::string line : lines(output)) {
+        for (std::size_t at; (at = line.find("\u00AD")) != std::string::npos;)
+            line.erase(at, 2);
+        if (line.find_first_not_of(' ') != std::string::npos)
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+class XmlDocumentCorpusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::haveProgram("python3"))
+            GTEST_SKIP() << "python3 is not here; skipping";
+        ASSERT_TRUE(std::filesystem::exists(zelboProgram())) << zelboProgram() << " has not been built";
+    }
+};
+
+TEST_F(XmlDocumentCorpusTest, TextOfTheFirstBodyMatchesTheReference)
+{
+    ZELBO_CORPUS_FILE(anyBook, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    int compared = 0;
+    for (const auto& book : fictionBooks(anyBook.parent_path())) {
+        SCOPED_TRACE(book.filename().string());
+        auto reference = test::runCommand("python3 " + quoted(referenceScript()) + " " + quoted(book) + " 2>/dev/null");
+        auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
+        if (reference.status != 0) {
+            // Not well-formed XML (with namespaces): the reader refuses it too.
+            EXPECT_EQ(reader.status, 1);
+            EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"
+                                                    "zelbo: Can't open file '.*'\n"));
+            continue;
+        }
+        ASSERT_EQ(reader.status, 0) << reader.output;
+        std::vector<std::string> expected = lines(reference.output);
+        std::vector<std::string> actual = readerParagraphs(reader.output);
+        EXPECT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+            if (actual[i] != expected[i]) {
+                ADD_FAILURE() << "paragraph " << i << "\n reader:    " << actual[i] << "\n reference: " << expected[i];
+                break;
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 9);
+}
+
+TEST_F(XmlDocumentCorpusTest, ContentsListSectionTitlesWithTheirLevels)
+{
+    for (const char* name : { "fb2/tolstoy_voina_i_mir_kniga1.fb2", "fb2/coolreader_gribov_example.fb2",
+             "fb2/fb2cng_Test_ru.fb2", "fb2/twain_tom_sawyer_en.fb2" }) {
+        SCOPED_TRACE(name);
+        ZELBO_CORPUS_FILE(book, name);
+        auto reference = test::runCommand("python3 " + quoted(referenceScript()) + " --contents " + quoted(book));
+        auto reader = test::runCommand(quoted(zelboProgram()) + " contents " + quoted(book) + " 2>&1");
+        ASSERT_EQ(reference.status, 0);
+        ASSERT_EQ(reader.status, 0) << reader.output;
+        // level, body, paragraph, offset, title: the paragraph and offset
+        // are the reader's own; titles are compared with whitespace folded.
+        std::vector<std::string> actual;
+        for (const std::string& line : lines(reader.output)) {
+            std::vector<std::string> fields;
+            std::istringstream in(line);
+            for (std::string field; fields.size() < 4 && std::getline(in, field, '\t');)
+                fields.push_back(field);
+            std::string title;
+            std::getline(in, title);
+            std::string folded;
+            for (char c : title) {
+                if (static_cast<unsigned char>(c) < 33) {
+                    if (!folded.empty() && folded.back() != ' ')
+                        folded += ' ';
+                } else {
+                    folded += c;
+                }
+            }
+            while (!folded.empty() && folded.back() == ' ')
+                folded.pop_back();
+            actual.push_back(fields[0] + '\t' + fields[1] + '\t' + folded);
+        }
+        EXPECT_EQ(actual, lines(reference.output));
+    }
+}
+
+TEST_F(XmlDocumentCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
+{
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "fb2/MALFORMED_dostoevsky_prestuplenie_junk_in_tags.fb2", "mismatched tag at line 6, column 3" },
+        { "fb2/MALFORMED_fb2document_Test_Invalid_en.fb2", "mismatched tag at line 245, column 15" },
+        { "fb2/MALFORMED_fbreader_MiniHelp_ru_undefined_entity.fb2", "undefined entity at line 4, column 32" },
+        { "fb2/fbreaderj_unit_cp1251/footnote.fb2", "unbound prefix at line 4, column 6" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZELBO_CORPUS_FILE(book, c.name);
+        auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
+        EXPECT_EQ(reader.status, 1);
+        EXPECT_EQ(reader.output, std::string("Error: XML parse error: ") + c.error + "\nzelbo: Can't open file '"
+                + book.string() + "'\n");
+    }
+
+    // A book cut off in the middle.
+    ZELBO_CORPUS_FILE(whole, "fb2/bulgakov_zapiski_yunogo_vracha.fb2");
+    std::vector<unsigned char> bytes = test::readFileBytes(whole);
+    test::TemporaryFolder folder;
+    auto cut = folder / "cut.fb2";
+    test::writeFileBytes(cut, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size() / 2));
+    auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>&1");
+    EXPECT_EQ(reader.status, 1);
+    EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"
+                                            "zelbo: Can't open file '.*'\n"));
+}
+
+TEST_F(XmlDocumentCorpusTest, BooksInsideArchivesOpen)
+{
+    ZELBO_CORPUS_FILE(archive, "zip/tolstoy_voina_i_mir_kniga1.fb2.zip");
+    ZELBO_CORPUS_FILE(plain, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    auto zipped = Book::open(archive.string() + "\\tolstoy_voina_i_mir_kniga1.fb2");
+    auto unzipped = Book::open(plain.string());
+    ASSERT_TRUE(zipped);
+    ASSERT_TRUE(unzipped);
+    EXPECT_EQ(zipped->document().format(), XmlFormat);
+    ASSERT_EQ(zipped->document().bodyCount(), 3);
+    for (std::int32_t body = 0; body < 3; ++body) {
+        ASSERT_EQ(zipped->document().paragraphCount(body), unzipped->document().paragraphCount(body));
+        EXPECT_EQ(zipped->document().bodyName(body), unzipped->document().bodyName(body));
+    }
+    for (std::int32_t index : { 0, 7, 500, 4000, zipped->document().paragraphCount(0) - 1 }) {
+        Paragraph a, b;
+        zipped->getParagraph(a, 0, index);
+        unzipped->getParagraph(b, 0, index);
+        EXPECT_EQ(std::u16string_view(a.text.data(), static_cast<std::size_t>(a.length)),
+            std::u16string_view(b.text.data(), static_cast<std::size_t>(b.length)))
+            << index;
+    }
+    Position note;
+    ASSERT_TRUE(zipped->document().lookupWord(u"n_1", note));
+    EXPECT_EQ(note.body, 1);
+
+    auto member = std::filesystem::path(archive.string() + "\\tolstoy_voina_i_mir_kniga1.fb2");
+    auto reader = test::runCommand(quoted(zelboProgram()) + " bodies " + quoted(member));
+    EXPECT_EQ(reader.status, 0);
+    EXPECT_EQ(reader.output, "0\tMain\n1\tnotes\n2\t#Description\n");
+}
+
+}
+}

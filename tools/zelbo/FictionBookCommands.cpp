@@ -1,0 +1,42 @@
+// zelbo bodies: the text bodies of a book as the reader lists them.
+
+#include "tools/zelbo/Command.h"
+
+#include "document/Book.h"
+#include "document/XmlDocumentText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace zelbo::cli {
+
+int runBodies(std::span<const std::string> words)
+{
+    const auto all = commands();
+    const Command& command
+        = *std::find_if(all.begin(), all.end(), [](const Command& each) { return each.name == "bodies"; });
+    std::string error;
+    auto arguments = Arguments::parse(words, {}, error);
+    if (!arguments)
+        return usageError(command, error);
+    if (auto unknown = arguments->unknownOptions({}); !unknown.empty())
+        return usageError(command, "unknown option --" + unknown.front());
+    if (arguments->positional().size() != 1)
+        return usageError(command, arguments->positional().empty() ? "a book is needed" : "only one book, please");
+
+    const std::string& path = arguments->positional().front();
+    auto book = Book::open(path);
+    if (!book)
+        return failure("Can't open file '" + path + "'");
+    const Document& document = book->document();
+    std::string out;
+    for (std::int32_t body = 0; body < document.bodyCount(); ++body)
+        out += std::to_string(body) + '\t' + utf16ToUtf8(document.bodyName(body)) + '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return failure("could not write the bodies");
+    return 0;
+}
+
+}
