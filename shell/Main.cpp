@@ -81,7 +81,6 @@ int main(int argc, char** argv)
     int result = 0;
     {
         VEZEvodi frame;
-        frame.setWindowTitle(QStringLiteral("Zelbo Reader"));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             // A page in portrait, as tall as the screen allows.
             QRect available = screen->availableGeometry();

@@ -163,6 +163,7 @@ VEZEvodi::VEZEvodi()
 {
     initIconResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")));
+    setWindowTitle(QStringLiteral("Zelbo Reader"));
 
     auto* placeholder = new PlaceholderView(this);
     m_pane = placeholder;
@@ -171,6 +172,14 @@ VEZEvodi::VEZEvodi()
 
     buildCommandBar();
     buildMenus();
+    // The tool tips are set last: the menus give the shared actions their
+    // texts, which a tool tip would otherwise follow.
+    for (const auto& button : BarButtons) {
+        QAction* action = commandAction(button.id);
+        action->setToolTip(QString::fromLatin1(button.toolTip));
+        if (auto* widget = m_commandBar->widgetForAction(action))
+            widget->setToolTip(QString::fromLatin1(button.toolTip));
+    }
     updateCommandStates();
     if (auto* app = ReaderApp::instance())
         connect(app, &ReaderApp::idle, this, &VEZEvodi::updateCommandStates);
@@ -215,9 +224,6 @@ void VEZEvodi::buildCommandBar()
         QAction* action = makeAction(button.id, QString());
         action->setIcon(QIcon(QString::fromLatin1(button.icon)));
         m_commandBar->addAction(action);
-        // An empty tool tip would fall back to the action's text.
-        if (auto* widget = m_commandBar->widgetForAction(action))
-            widget->setToolTip(QString::fromLatin1(button.toolTip));
     }
     addToolBar(Qt::TopToolBarArea, m_commandBar);
 }

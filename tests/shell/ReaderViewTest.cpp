@@ -1,0 +1,309 @@
+#include "shell/CommandIds.h"
+#include "shell/KeyMap.h"
+#include "shell/ReaderView.h"
+#include "shell/VEZEvodi.h"
+
+#include "document/Book.h"
+#include "layout/PageFormatter.h"
+#include "tests/shell/ShellTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace zelbo {
+namespace {
+
+class ReaderViewTest : public test::ShellTest {
+protected:
+    // Opens a book of `count` paragraphs in a shown frame.
+    void open(int count, int words = 12)
+    {
+        auto book = writeBook("view.txt", count, words);
+        app().setCommandLine(QString::fromStdString(book.string()));
+        frame = std::make_unique<VEZEvodi>();
+        frame->resize(240, 360);
+        frame->show();
+        ASSERT_TRUE(frame->startupOpen());
+        view = frame->readerView();
+        test::runEventsFor(10);
+        ASSERT_GT(view->height(), 100);
+        ASSERT_EQ(view->book()->paragraphCount(0), count);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        test::ShellTest::TearDown();
+    }
+
+    void key(int qtKey, const QString& text = QString(), bool autoRepeat = false,
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, text, autoRepeat);
+        QCoreApplication::sendEvent(view, &event);
+    }
+
+    void type(const QString& text)
+    {
+        for (QChar c : text)
+            key(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown, QString(c));
+    }
+
+    std::vector<int> takeQueue()
+    {
+        std::vector<int> ids;
+        while (auto id = app().commandQueue().takeFirst())
+            ids.push_back(*id);
+        return ids;
+    }
+
+    Position start() const { return view->model().formatter()->start(); }
+
+    void mouse(QEvent::Type type, QPoint at)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    }
+
+    std::unique_ptr<VEZEvodi> frame;
+    ReaderView* view { nullptr };
+};
+
+TEST_F(ReaderViewTest, DefaultKeysQueueTheirCommandsAndPageForward)
+{
+    open(300);
+    key(Qt::Key_Down);
+    key(Qt::Key_PageDown);
+    key(Qt::Key_Space, " ");
+    key(Qt::Key_Up);
+    key(Qt::Key_PageUp);
+    key(Qt::Key_Left);
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_End);
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(takeQueue(), (std::vector<int> { 113, 113, 113, 112, 112, 116, 116, 115, 115, 32771 }));
+
+    // Queued commands run from the loop, not from the key handler.
+    app().setMainWindow(frame.get());
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(start(), Position {});
+    ASSERT_TRUE(test::runEventsUntil([&] { return app().commandQueue().isEmpty() && !(start() == Position {}); }));
+    Position second = start();
+    EXPECT_LT(Position {}, second);
+    key(Qt::Key_Up);
+    ASSERT_TRUE(test::runEventsUntil([&] { return start() == Position {}; }));
+    app().setMainWindow(nullptr);
+}
+
+TEST_F(ReaderViewTest, AHeldKeyDoesNotQueueItsCommandTwice)
+{
+    open(50);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down, QString(), true);
+    key(Qt::Key_Down, QString(), true);
+    key(Qt::Key_Space, " ", true);
+    EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
+    key(Qt::Key_Down, QString(), true); // the queue ran: a repeat counts again
+    EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
+}
+
+TEST_F(ReaderViewTest, RotationTurnsThePageAndTheArrowKeys)
+{
+    open(50);
+    const int width = view->width();
+    const int height = view->height();
+    frame->dispatchCommand(command::RotateRight);
+    EXPECT_EQ(store().getInt("Parameters", "Orientation", -1), 900);
+    EXPECT_EQ(view->model().geometry().orientation, 900);
+    EXPECT_EQ(view->model().geometry().pageWidth, height);
+    EXPECT_EQ(view->model().geometry().pageHeight, width);
+
+    // Left runs what Up is bound to, Up Right's, Right Down's, Down Left's.
+    for (int k : { Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down })
+        key(k);
+    EXPECT_EQ(takeQueue(), (std::vector<int> { 112, 115, 113, 116 }));
+
+    store().writeInt("Parameters", "RotateButtons", 0);
+    frame->dispatchCommand(command::RotateLeft);
+    frame->dispatchCommand(command::RotateLeft);
+    EXPECT_EQ(view->model().geometry().orientation, 2700);
+    EXPECT_EQ(store().getInt("Parameters", "Orientation", -1), 2700);
+    key(Qt::Key_Left);
+    EXPECT_EQ(takeQueue(), std::vector<int> { 113 }); // turned by 2700: Down's command
+}
+
+TEST_F(ReaderViewTest, TypedGoToParagraphOffsetAndPercent)
+{
+    open(1000);
+    type("25g");
+    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
+    EXPECT_TRUE(view->typedInput().empty());
+    EXPECT_FALSE(view->entryBoxVisible());
+
+    // Paragraph 25 is shorter than 301 characters: the next one's start.
+    type("25:300g");
+    EXPECT_EQ(start(), (Position { 26, 0, 0 }));
+
+    type("50%");
+    EXPECT_EQ(start(), (Position { 500, 0, 0 }));
+    type("150%");
+    EXPECT_EQ(start(), (Position { 500, 0, 0 }));
+    EXPECT_TRUE(view->typedInput().empty());
+
+    // 3L: the paragraph holding character 3 x 2048 of the body.
+    type("3L");
+    std::int32_t expected = view->book()->paragraphAt(0, 6144);
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(start(), (Position { expected, 0, 0 }));
+}
+
+TEST_F(ReaderViewTest, EntryBoxHidesAfterTwoSecondsButTheTextGoesOn)
+{
+    open(100);
+    type("25");
+    EXPECT_EQ(view->typedInput(), u"25");
+    EXPECT_TRUE(view->entryBoxVisible());
+    EXPECT_TRUE(view->isTimerActive(ReaderView::EntryBoxTimer));
+    view->timerTick(ReaderView::EntryBoxTimer);
+    EXPECT_FALSE(view->entryBoxVisible());
+    EXPECT_FALSE(view->isTimerActive(ReaderView::EntryBoxTimer));
+    EXPECT_EQ(view->typedInput(), u"25");
+    type("g");
+    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
+
+    type("1234567890123456");
+    EXPECT_EQ(view->typedInput(), u"123456789012345");
+    key(Qt::Key_Tab, "\t");
+    EXPECT_TRUE(view->typedInput().empty());
+    EXPECT_FALSE(view->entryBoxVisible());
+}
+
+TEST_F(ReaderViewTest, BackspaceAndSlashWithNothingTyped)
+{
+    open(20);
+    key(Qt::Key_Backspace, "\b");
+    key(Qt::Key_Slash, "/");
+    EXPECT_EQ(takeQueue(), (std::vector<int> { 32775, 32776 }));
+    type("7");
+    key(Qt::Key_Backspace, "\b");
+    EXPECT_TRUE(view->typedInput().empty());
+    EXPECT_TRUE(takeQueue().empty());
+    EXPECT_FALSE(view->entryBoxVisible());
+}
+
+TEST_F(ReaderViewTest, AutoscrollStartsAndStopsWithPageForward)
+{
+    store().writeInt("Parameters", "AutoscrollEnable", 1);
+    open(300);
+    frame->dispatchCommand(command::PageForward);
+    EXPECT_TRUE(view->autoscrollRunning());
+    EXPECT_TRUE(frame->autoscrollActive());
+    EXPECT_TRUE(view->isTimerActive(ReaderView::AutoscrollTimer));
+    Position afterFirstStep = start();
+    EXPECT_LT(Position {}, afterFirstStep); // one line at once
+    view->timerTick(ReaderView::AutoscrollTimer);
+    Position afterSecondStep = start();
+    EXPECT_LT(afterFirstStep, afterSecondStep);
+
+    frame->dispatchCommand(command::PageForward); // stops, without moving
+    EXPECT_EQ(start(), afterSecondStep);
+    EXPECT_FALSE(frame->autoscrollActive());
+    view->timerTick(ReaderView::AutoscrollTimer);
+    EXPECT_FALSE(view->autoscrollRunning());
+    EXPECT_FALSE(view->isTimerActive(ReaderView::AutoscrollTimer));
+    EXPECT_EQ(start(), afterSecondStep);
+
+    frame->dispatchCommand(command::PageBackward);
+    EXPECT_EQ(start(), Position {});
+    EXPECT_FALSE(view->autoscrollRunning());
+}
+
+TEST_F(ReaderViewTest, DoubleTapTogglesFullscreenExceptOnTheStatusStrip)
+{
+    open(20);
+    mouse(QEvent::MouseButtonDblClick, QPoint(50, view->height() - 3));
+    EXPECT_TRUE(takeQueue().empty());
+    frame->setAutoscrollActive(true);
+    mouse(QEvent::MouseButtonDblClick, QPoint(50, 50));
+    EXPECT_EQ(takeQueue(), std::vector<int> { 32771 });
+    EXPECT_FALSE(frame->autoscrollActive());
+}
+
+TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
+{
+    open(20, 0);
+    const auto& lines = view->model().formatter()->lines();
+    ASSERT_GT(lines.size(), 4u);
+    const int margin = view->model().settings().margins;
+    // From the first character of paragraph 0 to the start of paragraph 3.
+    int y0 = lines[0].height / 2;
+    int y3 = lines[0].height + lines[1].height + lines[2].height + lines[3].height / 2;
+    mouse(QEvent::MouseButtonPress, QPoint(margin + lines[0].x + 1, y0));
+    mouse(QEvent::MouseMove, QPoint(margin + lines[3].x + 1, y3));
+    mouse(QEvent::MouseButtonRelease, QPoint(margin + lines[3].x + 1, y3));
+    EXPECT_EQ(view->selection().start, (Position { 0, 0, 0 }));
+    EXPECT_EQ(view->selectedText(), u"Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+
+    frame->updateCommandStates();
+    EXPECT_TRUE(frame->commandAction(command::Copy)->isEnabled());
+    frame->dispatchCommand(command::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+}
+
+TEST_F(ReaderViewTest, TapOnTheStatusStripJumpsAlongTheBook)
+{
+    open(300);
+    for (int i = 0; i < 3; ++i)
+        frame->dispatchCommand(command::PageForward);
+    ASSERT_LT(Position {}, start());
+    // x = 14 in the bottom ten pixels: the start of the body.
+    mouse(QEvent::MouseButtonPress, QPoint(14, view->height() - 4));
+    mouse(QEvent::MouseButtonRelease, QPoint(14, view->height() - 4));
+    EXPECT_EQ(start(), Position {});
+
+    // Near the right end of the gauge: far into the book.
+    const int x = view->width() - view->clockAreaWidth() - 15;
+    mouse(QEvent::MouseButtonPress, QPoint(x, view->height() - 4));
+    mouse(QEvent::MouseButtonRelease, QPoint(x, view->height() - 4));
+    EXPECT_GT(start().paragraph, 250);
+}
+
+TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
+{
+    open(20);
+    keyMap().setEntry(0xC1, 113);
+    keyMap().setHotKeyWindow(view);
+    key(Qt::Key_VolumeUp);
+    key(Qt::Key_VolumeDown); // not mapped: does nothing
+    EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
+    keyMap().setHotKeyWindow(nullptr);
+    key(Qt::Key_VolumeUp);
+    EXPECT_TRUE(takeQueue().empty());
+}
+
+TEST_F(ReaderViewTest, TimersSaveThePositionAndRefreshTheClock)
+{
+    open(300);
+    EXPECT_TRUE(view->isTimerActive(ReaderView::SaveTimer));
+    EXPECT_TRUE(view->isTimerActive(ReaderView::ClockTimer));
+    frame->dispatchCommand(command::PageForward);
+    frame->dispatchCommand(command::PageForward);
+    Position shown = start();
+    view->timerTick(ReaderView::SaveTimer);
+    EXPECT_EQ(view->book()->fileState().position(), shown);
+}
+
+TEST_F(ReaderViewTest, AcceleratorsNeverReachThePageAsKeys)
+{
+    open(20);
+    key(Qt::Key_Left, QString(), false, Qt::AltModifier); // Back, unavailable: nothing
+    EXPECT_TRUE(takeQueue().empty());
+    EXPECT_EQ(start(), Position {});
+}
+
+}
+}
