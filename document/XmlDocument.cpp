@@ -196,8 +196,8 @@ XmlDocument::XmlDocument(
 XmlDocument::~XmlDocument()
 {
     m_pictures.clear();
-    // The parser's memory lives in the heap, which the base releases after
-    // this destructor; the parser still frees its blocks one by one.
+    // Left over from a load that failed or threw; its blocks are in the heap,
+    // which the base releases after this destructor.
     if (m_parser)
         XML_ParserFree(m_parser);
 }

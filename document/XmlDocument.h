@@ -182,7 +182,7 @@ private:
     // Pooled strings referred to by a 32-bit index from runs and records.
     ChunkedArray<const char16_t*> m_texts;
     ChunkedArray<WideSpan> m_wideSpans;
-    XML_ParserStruct* m_parser { nullptr };
+    XML_ParserStruct* m_parser { nullptr }; // while loading; its memory is in the heap
     ChunkedArray<BodyEntry> m_bodies;
     StringMap m_ids;
     StringMap m_binaryIds;

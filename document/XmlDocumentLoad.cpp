@@ -181,6 +181,12 @@ struct XmlParseState {
     StringMap namedStyleIds;
     // Whether each open stylesheet element is of the recognised type.
     std::vector<bool> stylesheetKinds;
+    // The row of every open element, so its end needs no second look-up.
+    std::vector<const ElementStyle*> openRows;
+    // The pseudo-elements' rows.
+    const ElementStyle* linkRow { &findStyle(std::u16string_view(u">link")) };
+    const ElementStyle* footnoteRow { &findStyle(std::u16string_view(u">footnote")) };
+    const ElementStyle* keywordRow { &findStyle(std::u16string_view(u">keyword")) };
 
     // The embedded stylesheet reader.
     struct {
@@ -437,6 +443,7 @@ struct XmlDocument::Handlers {
     static void onStartElement(XmlDocument& doc, XmlParseState& state, const XML_Char* name, const XML_Char** attributes)
     {
         const ElementStyle& row = findStyle(std::string_view(name));
+        state.openRows.push_back(&row);
         const std::uint32_t flags = row.flags;
 
         if (flags & StyleFlag::TextBody) {
@@ -484,7 +491,7 @@ struct XmlDocument::Handlers {
         }
         if (flags & StyleFlag::Link) {
             const char* type = attribute(attributes, "type");
-            applyRow(state, findStyle(std::u16string_view(type && std::string_view(type) == "note" ? u">footnote" : u">link")));
+            applyRow(state, type && std::string_view(type) == "note" ? *state.footnoteRow : *state.linkRow);
             const char* href = attribute(attributes, XLinkHref);
             state.linkTarget = href ? poolCopy(doc, href) : nullptr;
             state.linkStart = state.paraChars;
@@ -524,7 +531,7 @@ struct XmlDocument::Handlers {
         bool item = flags & StyleFlag::DescriptionItem;
         if (item)
             storeCopied(doc, state, u"\u00A0\u00A0");
-        applyRow(state, findStyle(std::u16string_view(u">keyword")));
+        applyRow(state, *state.keywordRow);
         std::u16string keyword = utf8ToUtf16(localName(name));
         auto keywordLength = static_cast<std::int32_t>(keyword.size());
         storeRun(doc, state,
@@ -559,8 +566,15 @@ struct XmlDocument::Handlers {
         if (ProgressSink* progress = doc.progress())
             progress->report(static_cast<std::uint32_t>(XML_GetCurrentByteIndex(doc.m_parser)));
 
-        const ElementStyle& row = findStyle(std::string_view(name));
-        const std::uint32_t flags = row.flags;
+        // The parser pairs every end with its start.
+        const ElementStyle* row;
+        if (!state.openRows.empty()) {
+            row = state.openRows.back();
+            state.openRows.pop_back();
+        } else {
+            row = &findStyle(std::string_view(name));
+        }
+        const std::uint32_t flags = row->flags;
 
         if (state.contentDepth > 0 && (flags & StyleFlag::Paragraph))
             endParagraph(doc, state);
@@ -659,27 +673,20 @@ struct XmlDocument::Handlers {
             return;
 
         // The length after normalisation, in UTF-16 units: whitespace (codes
-        // below 33) trimmed at both ends and single spaces between words.
-        std::int32_t n = 0;
-        bool inWord = false;
-        bool gap = false;
-        for (char byte : text) {
-            auto b = static_cast<unsigned char>(byte);
-            if (b < 33) {
-                gap = inWord || gap;
-                inWord = false;
-                continue;
-            }
-            if ((b & 0xC0) == 0x80)
-                continue;
-            if (!inWord) {
-                if (gap && n > 0)
-                    ++n;
-                gap = false;
-                inWord = true;
-            }
-            n += b >= 0xF0 ? 2 : 1;
+        // below 33) trimmed at both ends and single spaces between words. A
+        // UTF-8 byte starts a character unless it continues one (10xxxxxx);
+        // four-byte characters take two units. Kept free of branches, as it
+        // sees every byte of the book's text.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t units = 0;
+        std::size_t words = !text.empty() && bytes[0] >= 33;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unsigned b = bytes[i];
+            units += static_cast<std::size_t>((b >= 33) & ((b & 0xC0) != 0x80)) + static_cast<std::size_t>(b >= 0xF0);
         }
+        for (std::size_t i = 1; i < text.size(); ++i)
+            words += static_cast<std::size_t>((bytes[i] >= 33) & (bytes[i - 1] < 33));
+        auto n = static_cast<std::int32_t>(units + (words ? words - 1 : 0));
 
         const std::uint16_t current = static_cast<std::uint16_t>(state.format.attributes);
         if (n == 0) {
@@ -969,6 +976,10 @@ bool XmlDocument::load(std::int32_t encoding)
         if (codePage)
             setEncoding(codePageTable().indexOfCodePage(codePage));
     }
+    // Source runs are read back with the document's own decoders, so the
+    // parser's tables are not needed after the load.
+    XML_ParserFree(m_parser);
+    m_parser = nullptr;
     m_loaded = true;
     return true;
 }
