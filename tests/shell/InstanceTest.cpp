@@ -1,0 +1,210 @@
+// The reader as a program: two starts of the same executable.
+
+#include "platform/SqliteSettingsStore.h"
+#include "reading/FileState.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zelbo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One started reader.
+class Reader {
+public:
+    Reader(const std::filesystem::path& config, const std::filesystem::path& runtime, const std::string& argument)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string_view text(*entry);
+            if (!text.starts_with("ZELBO_CONFIG_DIR=") && !text.starts_with("XDG_RUNTIME_DIR=")
+                && !text.starts_with("QT_QPA_PLATFORM="))
+                environment.emplace_back(text);
+        }
+        environment.push_back("ZELBO_CONFIG_DIR=" + config.string());
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = (test::binaryDir() / "zelbo-reader").string();
+        std::string copy = argument;
+        std::vector<char*> argv { program.data() };
+        if (!copy.empty())
+            argv.push_back(copy.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+    }
+    ~Reader()
+    {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return m_pid > 0; }
+    // The exit status, or nothing while it still runs after `timeout`.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!m_status) {
+            int status = 0;
+            pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else if (std::chrono::steady_clock::now() > deadline)
+                break;
+            else
+                std::this_thread::sleep_for(20ms);
+        }
+        return m_status;
+    }
+    std::optional<int> terminate()
+    {
+        ::kill(m_pid, SIGTERM);
+        return waitForExit(10s);
+    }
+
+private:
+    pid_t m_pid { -1 };
+    std::optional<int> m_status;
+};
+
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(test::binaryDir() / "zelbo-reader"))
+            GTEST_SKIP() << "zelbo-reader is not built";
+        std::filesystem::create_directories(config);
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        first = writeBook("first.txt");
+        second = writeBook("second.txt");
+    }
+
+    std::filesystem::path writeBook(const std::string& name)
+    {
+        auto path = folder / name;
+        test::writeFileBytes(path, "A line of " + name + "\nand another one\n");
+        return path;
+    }
+
+    std::unique_ptr<SqliteSettingsStore> openSettings()
+    {
+        return std::make_unique<SqliteSettingsStore>(config / "settings.sqlite", settingsRootFor(ReaderExecutableName));
+    }
+
+    // Waits until a reader listens for other starts.
+    bool listening()
+    {
+        for (int i = 0; i < 250; ++i) {
+            for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+                if (entry.path().extension() == ".socket")
+                    return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::string mostRecent()
+    {
+        auto store = openSettings();
+        return FileState::mostRecentFile(*store);
+    }
+
+    test::TemporaryFolder folder;
+    std::filesystem::path config { folder / "config" };
+    std::filesystem::path runtime { folder / "runtime" };
+    std::filesystem::path first;
+    std::filesystem::path second;
+};
+
+TEST_F(InstanceTest, SecondStartHandsItsPathToTheFirstAndEnds)
+{
+    Reader reader(config, runtime, first.string());
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(listening());
+
+    Reader again(config, runtime, second.string());
+    EXPECT_EQ(again.waitForExit(20s), 255);
+    // An empty command line only brings the first reader forward.
+    Reader empty(config, runtime, "");
+    EXPECT_EQ(empty.waitForExit(20s), 255);
+
+    EXPECT_EQ(reader.waitForExit(300ms), std::nullopt);
+    EXPECT_EQ(reader.terminate(), 0);
+    EXPECT_EQ(mostRecent(), second.string()); // the first reader opened it
+}
+
+TEST_F(InstanceTest, OnlyADwordZeroAllowsASecondReader)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> write;
+        bool secondRuns;
+    };
+    const Case cases[] = {
+        { "DWORD 0", [](SettingsStore& s) { s.writeInt("Parameters", "AllowOnlyOneInstance", 0); }, true },
+        { "string 0", [](SettingsStore& s) { s.writeString("Parameters", "AllowOnlyOneInstance", "0"); }, false },
+        { "DWORD 2", [](SettingsStore& s) { s.writeInt("Parameters", "AllowOnlyOneInstance", 2); }, false },
+    };
+    for (const auto& c : cases) {
+        {
+            auto store = openSettings();
+            c.write(*store);
+        }
+        Reader reader(config, runtime, first.string());
+        ASSERT_TRUE(reader.started());
+        if (!c.secondRuns)
+            ASSERT_TRUE(listening()) << c.name;
+        else
+            std::this_thread::sleep_for(500ms);
+        Reader again(config, runtime, second.string());
+        auto status = again.waitForExit(c.secondRuns ? 1500ms : 20s);
+        if (c.secondRuns) {
+            EXPECT_EQ(status, std::nullopt) << c.name;
+            EXPECT_EQ(again.terminate(), 0) << c.name;
+        } else {
+            EXPECT_EQ(status, 255) << c.name;
+        }
+        EXPECT_EQ(reader.terminate(), 0) << c.name;
+    }
+}
+
+TEST_F(InstanceTest, QuittingAndStartingAgainReopensTheLastBook)
+{
+    {
+        Reader reader(config, runtime, second.string());
+        ASSERT_TRUE(listening());
+        EXPECT_EQ(reader.terminate(), 0);
+    }
+    EXPECT_EQ(mostRecent(), second.string());
+    std::uint64_t stamp = FileState::recentFiles(8, *openSettings()).newestStamp;
+    Reader again(config, runtime, "");
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(again.terminate(), 0);
+    // Opening a book renews its stamp: the book was shown again.
+    RecentFiles recent = FileState::recentFiles(8, *openSettings());
+    ASSERT_FALSE(recent.paths.empty());
+    EXPECT_EQ(recent.paths.front(), second.string());
+    EXPECT_GT(recent.newestStamp, stamp);
+}
+
+}
+}
