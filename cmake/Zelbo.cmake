@@ -28,4 +28,9 @@ endfunction()
 
 # Where the shared corpus of real books lives, if anywhere. Tests and benchmarks
 # look at ZELBO_CORPUS_DIR in the environment first, then at this default.
+# A clone made elsewhere (a CI checkout in a temporary folder) falls back to the
+# workplace's shared folder.
 get_filename_component(ZELBO_DEFAULT_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+if(NOT IS_DIRECTORY "${ZELBO_DEFAULT_CORPUS_DIR}" AND IS_DIRECTORY "/work/shared/corpus")
+    set(ZELBO_DEFAULT_CORPUS_DIR "/work/shared/corpus")
+endif()
