@@ -3,6 +3,7 @@
 #include "document/Book.h"
 #include "document/Paragraph.h"
 #include "layout/PageFormatter.h"
+#include "layout/ReadingView.h"
 #include "layout/StatusLine.h"
 #include "reading/FileState.h"
 
@@ -238,6 +239,18 @@ void PagePainter::paintPopup(const Rect& box, std::span<const LayoutLine> lines,
     drawPolyline(frame);
     Rect inside { box.left + 1, box.top + 1, box.right - 1, box.bottom - 1 };
     paintColumn(inside, inside, { lines, nullptr }, 2, book, nullptr);
+}
+
+PageScene sceneOf(const ReadingView& view)
+{
+    PageScene scene;
+    scene.formatter = view.formatter();
+    scene.book = view.book();
+    scene.fileState = view.fileState();
+    scene.margin = view.settings().margins;
+    scene.showProgress = view.settings().showProgress;
+    scene.entryBox = view.entryBoxRect();
+    return scene;
 }
 
 void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTable& colors, const PageScene& scene,

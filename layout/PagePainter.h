@@ -15,6 +15,7 @@ namespace zelbo {
 class Book;
 class FileState;
 class PageFormatter;
+class ReadingView;
 class StatusSource;
 
 // The lines one column painter is given: the column's own lines and the line
@@ -89,6 +90,11 @@ struct PageScene {
     std::span<const LayoutLine> popupLines;
     bool popupVisible { false };
 };
+
+// The scene of a reading view's page: its formatter, book, file state,
+// margin, progress strip and the place of the direct-entry box. The clock,
+// the typed text and the popup are the caller's to add.
+PageScene sceneOf(const ReadingView& view);
 
 // Paints the columns of the page, the status line, the direct-entry box and
 // the popup where they meet the window rectangle `update`.

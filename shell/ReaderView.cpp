@@ -440,17 +440,10 @@ void ReaderView::paintTo(QPainter& painter, const Rect& update)
 {
     QtDrawDevice device(painter);
     DrawContext context(fontCache(), device);
-    const DisplaySettings& settings = m_model->settings();
-    PageScene scene;
-    scene.formatter = m_model->formatter();
-    scene.book = book();
-    scene.fileState = m_model->fileState();
-    scene.margin = settings.margins;
-    scene.showProgress = settings.showProgress;
+    PageScene scene = sceneOf(*m_model);
     scene.clockEnable = m_clockEnable;
     scene.clockAreaWidth = clockAreaWidth();
     scene.status = &m_status;
-    scene.entryBox = m_model->entryBoxRect();
     scene.entryText = m_typedInput;
     scene.entryBoxVisible = m_entryBoxVisible;
     paintPage(context, m_model->geometry(), colorTable(), scene, update);

@@ -15,6 +15,7 @@ int runInfo(std::span<const std::string> words);
 int runContents(std::span<const std::string> words);
 #ifdef ZELBO_HAVE_QT
 int runLayout(std::span<const std::string> words);
+int runRender(std::span<const std::string> words);
 #endif
 int runBodies(std::span<const std::string> words);
 
@@ -38,6 +39,9 @@ constexpr Command Commands[] = {
         "zelbo layout BOOK [--size WxH] [--font FACE] [--font-size N] [--bold 0|1] [--columns N] [--margin N] "
         "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
         runLayout },
+    { "render", "pages painted as the reader paints them, one PNG per page (OUT-2.png... after the first)",
+        "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N]",
+        runRender },
 #endif
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
 };

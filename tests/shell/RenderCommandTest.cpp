@@ -1,0 +1,111 @@
+// zelbo render: the reader's painting offscreen, in every orientation.
+
+#include "tests/shell/ShellTestSupport.h"
+
+#include <QImage>
+#include <QTransform>
+
+namespace zelbo {
+namespace {
+
+class RenderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(test::binaryDir() / "zelbo"))
+            GTEST_SKIP() << "zelbo is not built";
+    }
+
+    test::CommandResult render(const std::filesystem::path& book, const std::string& arguments)
+    {
+        return test::runCommand("QT_QPA_PLATFORM=offscreen '" + (test::binaryDir() / "zelbo").string() + "' render '"
+            + book.string() + "' " + arguments + " 2>&1");
+    }
+
+    test::TemporaryFolder folder;
+};
+
+// The share of pixels two images of one size have in common.
+double sameShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    std::int64_t same = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            same += a.pixel(x, y) == b.pixel(x, y) ? 1 : 0;
+    }
+    return static_cast<double>(same) / (static_cast<double>(a.width()) * a.height());
+}
+
+TEST_F(RenderCommandTest, TheFourOrientationsAreTurnsOfOnePage)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/bulgakov_zapiski_yunogo_vracha.fb2");
+    std::map<int, QImage> images;
+    for (int rotation : { 0, 900, 1800, 2700 }) {
+        const char* size = rotation == 0 || rotation == 1800 ? "320x240" : "240x320";
+        auto out = folder / ("page" + std::to_string(rotation) + ".png");
+        auto result = render(book, "-o '" + out.string() + "' --size " + size + " --rotate " + std::to_string(rotation)
+                + " --from 10:0");
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(out.string()), std::string::npos);
+        images[rotation] = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(images[rotation].isNull());
+    }
+    const QImage& upright = images[0];
+    // A page with text on it, not a blank one.
+    ASSERT_LT(sameShare(upright, QImage(upright.size(), QImage::Format_RGB32).transformed(QTransform())), 0.99);
+    QImage blank(upright.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_LT(sameShare(upright, blank), 0.95);
+
+    for (int rotation : { 900, 1800, 2700 }) {
+        // The page turns counter-clockwise; Qt's angles turn clockwise.
+        QImage back = images[rotation].transformed(QTransform().rotate(rotation / 10.0));
+        EXPECT_GE(sameShare(upright, back), 0.98) << rotation;
+    }
+}
+
+TEST_F(RenderCommandTest, OnePngPerPageAfterTheFirst)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + std::to_string(i) + " of a book long enough for three pages at least.\n";
+    auto book = folder / "pages.txt";
+    test::writeFileBytes(book, text);
+    auto result = render(book, "-o '" + (folder / "out.png").string() + "' --size 200x150 --pages 3");
+    ASSERT_EQ(result.status, 0) << result.output;
+    for (const char* name : { "out.png", "out-2.png", "out-3.png" }) {
+        QImage page(QString::fromStdString((folder / name).string()));
+        EXPECT_EQ(page.size(), QSize(200, 150)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "out-4.png"));
+    EXPECT_NE(QImage(QString::fromStdString((folder / "out.png").string())),
+        QImage(QString::fromStdString((folder / "out-2.png").string())));
+}
+
+TEST_F(RenderCommandTest, BadArgumentsAndBooksFailClearly)
+{
+    auto book = folder / "small.txt";
+    test::writeFileBytes(book, "text\n");
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        { "", 2 }, // no -o
+        { "-o x.png --rotate 450", 2 },
+        { "-o x.png --size 0x10", 2 },
+        { "-o x.png --from 1", 2 },
+        { "-o x.png --pages 0", 2 },
+        { "-o x.png --colour red", 2 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(render(book, c.arguments).status, c.status) << c.arguments;
+    auto missing = render(folder / "missing.fb2", "-o '" + (folder / "m.png").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Can't open file"), std::string::npos);
+}
+
+}
+}

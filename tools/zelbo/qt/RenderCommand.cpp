@@ -1,0 +1,234 @@
+// zelbo render: pages of a book painted as the reader paints them, into PNG
+// files, without a display.
+
+#include "tools/zelbo/Command.h"
+
+#include "document/Book.h"
+#include "document/Picture.h"
+#include "layout/ColorTable.h"
+#include "layout/FontCache.h"
+#include "layout/PageFormatter.h"
+#include "layout/PagePainter.h"
+#include "layout/ReadingView.h"
+#include "layout/SystemStatus.h"
+#include "platform/SettingsStore.h"
+#include "qt/QtFontBackend.h"
+#include "qt/QtPictureDecoder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace zelbo::cli {
+
+namespace {
+
+const Command& renderCommand()
+{
+    const auto all = commands();
+    return *std::find_if(all.begin(), all.end(), [](const Command& command) { return command.name == "render"; });
+}
+
+// Whole numbers separated by `separator`: "240x320", "12:40" or "12:40:1".
+std::optional<std::vector<long long>> parseNumbers(std::string_view text, char separator)
+{
+    std::vector<long long> numbers;
+    while (true) {
+        auto end = text.find(separator);
+        std::string_view part = text.substr(0, end);
+        long long value = 0;
+        auto [stop, code] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || code != std::errc {} || stop != part.data() + part.size())
+            return std::nullopt;
+        numbers.push_back(value);
+        if (end == std::string_view::npos)
+            return numbers;
+        text.remove_prefix(end + 1);
+    }
+}
+
+struct RenderOptions {
+    std::string book;
+    std::filesystem::path output;
+    std::int32_t width { 240 };
+    std::int32_t height { 320 };
+    std::int32_t orientation { 0 };
+    std::int32_t pages { 1 };
+    std::optional<Position> from;
+};
+
+std::optional<RenderOptions> parseOptions(std::span<const std::string> words, std::string& error)
+{
+    // "-o OUT.png" is the one short option; the rest are "--name value".
+    std::vector<std::string> rest;
+    RenderOptions options;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "-o" || words[i] == "--output") {
+            if (i + 1 >= words.size()) {
+                error = "-o needs the name of the first PNG";
+                return std::nullopt;
+            }
+            options.output = words[++i];
+        } else {
+            rest.push_back(words[i]);
+        }
+    }
+    constexpr std::string_view Known[] = { "size", "rotate", "from", "pages" };
+    auto arguments = Arguments::parse(rest, {}, error);
+    if (!arguments)
+        return std::nullopt;
+    if (auto unknown = arguments->unknownOptions(Known); !unknown.empty()) {
+        error = "unknown option --" + unknown.front();
+        return std::nullopt;
+    }
+    if (arguments->positional().size() != 1) {
+        error = arguments->positional().empty() ? "a book is needed" : "only one book, please";
+        return std::nullopt;
+    }
+    if (options.output.empty()) {
+        error = "-o OUT.png is needed";
+        return std::nullopt;
+    }
+    options.book = arguments->positional().front();
+
+    if (auto size = arguments->option("size")) {
+        auto numbers = parseNumbers(*size, 'x');
+        if (!numbers || numbers->size() != 2 || (*numbers)[0] < 1 || (*numbers)[1] < 1 || (*numbers)[0] > 10000
+            || (*numbers)[1] > 10000) {
+            error = "--size takes WIDTHxHEIGHT in pixels, such as 240x320";
+            return std::nullopt;
+        }
+        options.width = static_cast<std::int32_t>((*numbers)[0]);
+        options.height = static_cast<std::int32_t>((*numbers)[1]);
+    }
+    if (auto from = arguments->option("from")) {
+        auto numbers = parseNumbers(*from, ':');
+        if (!numbers || numbers->size() < 2 || numbers->size() > 3 || (*numbers)[0] < 0 || (*numbers)[1] < 0
+            || (*numbers)[0] > INT32_MAX || (*numbers)[1] > INT32_MAX
+            || (numbers->size() == 3 && ((*numbers)[2] < -1 || (*numbers)[2] > INT32_MAX))) {
+            error = "--from takes PARAGRAPH:OFFSET or PARAGRAPH:OFFSET:BODY";
+            return std::nullopt;
+        }
+        options.from = Position { static_cast<std::int32_t>((*numbers)[0]), static_cast<std::int32_t>((*numbers)[1]),
+            numbers->size() == 3 ? static_cast<std::int32_t>((*numbers)[2]) : 0 };
+    }
+    auto rotate = arguments->integerOption("rotate", error);
+    if (!error.empty())
+        return std::nullopt;
+    if (rotate) {
+        if (*rotate != 0 && *rotate != 900 && *rotate != 1800 && *rotate != 2700) {
+            error = "--rotate takes 0, 900, 1800 or 2700";
+            return std::nullopt;
+        }
+        options.orientation = static_cast<std::int32_t>(*rotate);
+    }
+    auto pages = arguments->integerOption("pages", error);
+    if (!error.empty())
+        return std::nullopt;
+    if (pages) {
+        if (*pages < 1 || *pages > 100000) {
+            error = "--pages takes 1..100000";
+            return std::nullopt;
+        }
+        options.pages = static_cast<std::int32_t>(*pages);
+    }
+    return options;
+}
+
+// OUT.png for the first page, OUT-2.png, OUT-3.png... for the next.
+std::filesystem::path pagePath(const std::filesystem::path& first, std::int32_t number)
+{
+    if (number == 1)
+        return first;
+    std::filesystem::path path = first;
+    path.replace_filename(first.stem().string() + "-" + std::to_string(number) + first.extension().string());
+    return path;
+}
+
+bool writePage(ReadingView& view, StatusSource& status, const RenderOptions& options, const std::filesystem::path& path)
+{
+    QImage image(options.width, options.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QtDrawDevice device(painter);
+        DrawContext context(view.fontCache(), device);
+        PageScene scene = sceneOf(view);
+        scene.clockEnable = getSetting(settingsStore(), settings::ClockEnable) != 0;
+        scene.clockAreaWidth = scene.clockEnable ? 60 : 20;
+        scene.status = &status;
+        paintPage(context, view.geometry(), colorTable(), scene, { 0, 0, options.width, options.height });
+    }
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+}
+
+int runRender(std::span<const std::string> words)
+{
+    const Command& command = renderCommand();
+    std::string error;
+    auto options = parseOptions(words, error);
+    if (!options)
+        return usageError(command, error);
+
+    // Fonts need a GUI application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zelbo";
+    static char* argv[] = { name, nullptr };
+    QGuiApplication application(argc, argv);
+    installPictureDecoder(std::make_unique<QtPictureDecoder>());
+
+    auto book = Book::open(options->book);
+    if (!book)
+        return failure("Can't open file '" + options->book + "'");
+
+    QtFontBackend backend;
+    FontCache& cache = fontCache();
+    cache.setBackend(&backend);
+    colorTable().load(settingsStore());
+    SystemStatus status;
+    int result = 0;
+    {
+        QImage surface(1, 1, QImage::Format_RGB32);
+        QPainter measuring(&surface);
+        QtDrawDevice device(measuring);
+        DisplaySettings display = DisplaySettings::read(settingsStore());
+        display.orientation = options->orientation;
+        ReadingView view(cache, device, display);
+        view.resize(options->width, options->height);
+        view.attachBook(std::move(book));
+        if (options->from)
+            view.goToPosition(*options->from);
+        for (std::int32_t number = 1; number <= options->pages; ++number) {
+            if (number > 1) {
+                if (view.formatter()->atDocumentEnd())
+                    break;
+                view.scrollView(false, ReadingView::Page);
+            }
+            auto path = pagePath(options->output, number);
+            if (!writePage(view, status, *options, path)) {
+                result = failure("could not write " + path.string());
+                break;
+            }
+            std::printf("%s\n", path.string().c_str());
+        }
+    }
+    // Fonts go before the application that made them.
+    cache.flushFonts();
+    cache.setBackend(nullptr);
+    installPictureDecoder(nullptr);
+    if (result == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return failure("could not list the pages written");
+    return result;
+}
+
+}
