@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
 #include <vector>
@@ -193,15 +194,44 @@ void QtDrawDevice::textOut(std::int32_t x, std::int32_t y, const Rect& rect, con
     run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
     run.setUnderline(font->font().underline());
 
-    m_painter.save();
-    m_painter.translate(x, y);
-    // Orientation is counter-clockwise as the reader sees it; Qt turns clockwise.
-    if (font->orientation() != 0)
-        m_painter.rotate(-font->orientation() / 10.0);
-    m_painter.setPen(toQColor(m_textColor));
-    m_painter.setRenderHint(QPainter::TextAntialiasing, font->font().styleStrategy() != QFont::NoAntialias);
-    m_painter.drawGlyphRun(QPointF(0, 0), run);
-    m_painter.restore();
+    // The run is drawn upright into an image of its own, which is then turned
+    // by whole quarter turns: that moves pixels without resampling them, so a
+    // page shows the very same glyph pixels in all four orientations.
+    const QRect box = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 2);
+    if (box.isEmpty())
+        return;
+    QImage picture(box.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter upright(&picture);
+        upright.setPen(toQColor(m_textColor));
+        upright.setRenderHint(QPainter::TextAntialiasing, font->font().styleStrategy() != QFont::NoAntialias);
+        upright.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
+    }
+    // Orientation is counter-clockwise as the reader sees it; Qt turns
+    // clockwise. The corner of the turned box that lands top left, relative
+    // to the reference point, which stays where it is.
+    const int l = box.left();
+    const int t = box.top();
+    const int r = box.left() + box.width();
+    const int b = box.top() + box.height();
+    QPoint corner(l, t);
+    switch (font->orientation()) {
+    case 900:
+        corner = QPoint(t, -r);
+        break;
+    case 1800:
+        corner = QPoint(-r, -b);
+        break;
+    case 2700:
+        corner = QPoint(-b, l);
+        break;
+    default:
+        break;
+    }
+    if (font->orientation() == 900 || font->orientation() == 1800 || font->orientation() == 2700)
+        picture = picture.transformed(QTransform().rotate(-font->orientation() / 10.0));
+    m_painter.drawImage(QPoint(x + corner.x(), y + corner.y()), picture);
 }
 
 void QtDrawDevice::polyline(std::span<const Point> points)
