@@ -1,6 +1,11 @@
 # Shared build rules for the layer libraries, tests and tools.
 
 set(ZELBO_WARNINGS -Wall -Wextra)
+# GCC 12 reports -Wrestrict on plain std::string concatenation at -O2 (its
+# bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND ZELBO_WARNINGS -Wno-restrict)
+endif()
 
 # zelbo_add_layer(NAME [DEPS layer...] [LIBS target...])
 # Builds every .cpp of the calling folder into the static library zelbo_NAME.

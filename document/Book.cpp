@@ -249,6 +249,16 @@ void Book::getParagraph(Paragraph& out, std::int32_t body, std::int32_t index)
         out.text[0] = u' ';
         out.attributes = SharedArray<std::uint16_t>(1);
         out.length = 1;
+        return;
+    }
+    if (out.text.size() > static_cast<std::size_t>(out.length)) {
+        // A document may write fewer characters than it allocated (soft hyphens
+        // dropped, a short read). Line breaking takes the array's size as the
+        // paragraph's end, so hand out arrays of exactly `length` characters.
+        auto length = static_cast<std::size_t>(out.length);
+        out.text = SharedArray<char16_t>::copyOf(out.text.span().first(length));
+        out.attributes = SharedArray<std::uint16_t>::copyOf(
+            out.attributes.span().first(std::min(length, out.attributes.size())));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ public:
         if (index < 0 || index >= paragraphCount(body))
             return;
         const auto& text = m_paragraphs[static_cast<std::size_t>(index)];
-        out.text = SharedArray<char16_t>::copyOf(text);
-        out.attributes = SharedArray<std::uint16_t>(text.size());
+        // `spare` unused elements after the text, as a loader that wrote fewer
+        // characters than it allocated leaves them.
+        out.text = SharedArray<char16_t>(text.size() + spare);
+        std::copy(text.begin(), text.end(), out.text.begin());
+        out.attributes = SharedArray<std::uint16_t>(text.size() + spare);
         out.length = static_cast<std::int32_t>(text.size());
         out.firstLineIndent = 3;
     }
@@ -64,6 +68,7 @@ public:
     std::int32_t encoding() const override { return 0; }
 
     mutable std::int32_t lastBody { 99 };
+    std::size_t spare { 0 };
 
 private:
     std::vector<std::u16string> m_paragraphs;
@@ -99,6 +104,18 @@ TEST(BookTest, HandsOutAnEmptyParagraphAsOneSpace)
         EXPECT_EQ(book->paragraphLength(0, c.index), c.length);
     }
     EXPECT_EQ(book->paragraphStart(0, 2), 3) << "starts are passed through unchanged";
+}
+
+TEST(BookTest, HandsOutArraysOfExactlyTheParagraphsLength)
+{
+    auto document = std::make_unique<FakeDocument>(std::vector<std::u16string> { u"words" });
+    document->spare = 4;
+    auto book = Book::forDocument(std::move(document), "x");
+    Paragraph paragraph;
+    book->getParagraph(paragraph, 0, 0);
+    EXPECT_EQ(textOf(paragraph), u"words");
+    EXPECT_EQ(paragraph.text.size(), 5u) << "line breaking ends a paragraph at its text's size";
+    EXPECT_EQ(paragraph.attributes.size(), 5u);
 }
 
 TEST(BookTest, BodyMinusOneMeansTheDictionaryOnlyWhileOneIsAttached)
