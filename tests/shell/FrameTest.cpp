@@ -181,6 +181,27 @@ TEST_F(FrameTest, RecentFilesMenuShowsNoFilesAndIsRebuiltOnlyWhenTheNewestChange
     EXPECT_EQ(recent->actions(), items); // the same items, not rebuilt
 }
 
+TEST_F(FrameTest, RecentItemsOpenTheirBookOrSayWhyNot)
+{
+    auto first = writeBook("first.txt", 3);
+    auto second = writeBook("second.txt", 3);
+    app().setCommandLine(QString::fromStdString(first.string()));
+    VEZEvodi frame;
+    ASSERT_TRUE(frame.startupOpen());
+    ASSERT_TRUE(frame.openPathInView(second.string()));
+    emit frame.recentFilesMenu()->aboutToShow();
+    frame.recentFilesMenu()->actions()[1]->trigger();
+    EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+    EXPECT_EQ(frame.windowTitle(), "first.txt");
+
+    std::filesystem::remove(second);
+    emit frame.recentFilesMenu()->aboutToShow();
+    ASSERT_EQ(frame.recentFilesMenu()->actions()[1]->text(), "second.txt");
+    frame.dispatchCommand(command::RecentFirst + 1);
+    EXPECT_EQ(*messages, std::vector<std::string> { "Can't open file '" + second.string() + "'" });
+    EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+}
+
 TEST_F(FrameTest, DictionariesMenuWithoutDictionariesShowsOnlyConfigure)
 {
     VEZEvodi frame;
