@@ -41,6 +41,7 @@ struct TextRun {
     std::int32_t length;
     std::uint32_t attributes; // the character attribute word and RunFlag bits
 };
+static_assert(sizeof(TextRun) == 12);
 
 // Bit 31 of XmlParagraphRecord::align: a picture paragraph.
 inline constexpr std::uint32_t PictureFlag = 1u << 31;
@@ -55,6 +56,7 @@ struct XmlParagraphRecord {
     std::uint32_t indents; // first-line in bits 20-29, left in 10-19, right in 0-9 (1/25 inch)
     std::uint32_t align; // alignment code in the low byte; PictureFlag
 };
+static_assert(sizeof(XmlParagraphRecord) == 20);
 
 struct LinkRecord {
     std::int32_t start; // characters into the paragraph
