@@ -147,11 +147,9 @@ public:
     enum class SourceEncoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Latin1, ByteMap };
     SourceEncoding sourceEncoding() const { return m_sourceEncoding; }
 
-    // Expat's handlers (they need the document's internals).
-    struct Handlers;
-
 private:
-    friend struct Handlers;
+    // Expat's handlers, which build the tables.
+    struct Handlers;
 
     struct WideSpan {
         std::uint32_t first;
@@ -181,7 +179,8 @@ private:
     ChunkedArray<LinkRecord> m_links;
     ChunkedArray<BinaryRecord> m_binaries;
     StringPool m_pool;
-    // Pooled strings referred to by a 32-bit index from runs and records.
+    // Pooled strings referred to by a 32-bit index from runs and picture
+    // records (a pointer does not fit their 32-bit fields).
     ChunkedArray<const char16_t*> m_texts;
     ChunkedArray<WideSpan> m_wideSpans;
     XML_ParserStruct* m_parser { nullptr }; // while loading; its memory is in the heap
@@ -194,7 +193,8 @@ private:
     char16_t m_byteMap[256] {}; // for ByteMap: the code page the parser was taught
 
     static constexpr std::size_t PictureCacheCapacity = 4;
-    std::vector<PictureEntry> m_pictures; // oldest first
+    // The picture cache, oldest first (the entry recycled when it is full).
+    std::vector<PictureEntry> m_pictures;
     std::size_t m_pictureCapacity { PictureCacheCapacity };
 
     // Scratch buffers of paragraph building, kept to spare allocations.
