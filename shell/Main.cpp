@@ -3,6 +3,7 @@
 #include "shell/CommandIds.h"
 #include "shell/InstanceCheck.h"
 #include "shell/KeyMap.h"
+#include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
 #include "shell/VEZEvodi.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
             frame.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
         }
         app.setMainWindow(&frame);
+        installOpenDialog(frame);
         frame.show();
 
         std::unique_ptr<QSocketNotifier> signalWatch;
