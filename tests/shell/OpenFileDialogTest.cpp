@@ -30,7 +30,7 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>>& me
     std::string central;
     auto put = [](std::string& to, std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            to += static_cast<char>(value >> (8 * i));
+            to += static_cast<char>(i < 4 ? value >> (8 * i) : 0);
     };
     for (const auto& [name, data] : members) {
         auto offset = static_cast<std::uint32_t>(out.size());
