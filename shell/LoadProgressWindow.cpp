@@ -10,11 +10,31 @@
 
 namespace zelbo {
 
+namespace {
+
+int s_running = 0;
+
+}
+
+const QEvent::Type LoadProgressWindow::LoadsFinished = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+int LoadProgressWindow::running()
+{
+    return s_running;
+}
+
+LoadProgressWindow::~LoadProgressWindow()
+{
+    if (--s_running == 0 && parentWidget())
+        QCoreApplication::postEvent(parentWidget(), new QEvent(LoadsFinished));
+}
+
 LoadProgressWindow::LoadProgressWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
     , m_bar(new QProgressBar(this))
     , m_label(new QLabel(this))
 {
+    ++s_running;
     setModal(false);
     setMinimumWidth(240);
     m_bar->setTextVisible(false);

@@ -4,6 +4,7 @@
 #include "sources/LoadProgress.h"
 
 #include <QDialog>
+#include <QEvent>
 
 class QLabel;
 class QProgressBar;
@@ -17,6 +18,15 @@ namespace zelbo {
 class LoadProgressWindow final : public QDialog, public ProgressWindow {
 public:
     explicit LoadProgressWindow(QWidget* owner);
+    // The last window of the loads running posts a LoadsFinished event to its
+    // owner as it goes.
+    ~LoadProgressWindow() override;
+
+    // Loads (openings and reloads) that have a window now. While there are
+    // any, requests that arrive while the window is painted must wait: they
+    // could replace the very book being loaded.
+    static int running();
+    static const QEvent::Type LoadsFinished;
 
     void setTitle(std::string_view title) override;
     void setBarRange(std::uint32_t total) override;

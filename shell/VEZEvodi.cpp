@@ -12,8 +12,6 @@
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "reading/FileState.h"
-#include "sources/PlainFileSource.h"
-#include "sources/ZipArchive.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -130,25 +128,6 @@ bool isQuoted(const std::string& path)
 QString toQString(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// The path of the one book at the top of an archive, as the Open file dialog
-// would choose it at once; empty when the archive holds anything else.
-std::string singleBookInArchive(const std::string& archivePath)
-{
-    try {
-        FileOpenError error = FileOpenError::None;
-        auto file = File::open(archivePath, error);
-        if (!file)
-            return {};
-        ZipArchive archive(std::move(file));
-        std::string member;
-        if (!archive.readDirectory() || !archive.singleMember(member))
-            return {};
-        return archivePath + '\\' + member;
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 }
@@ -432,17 +411,7 @@ void VEZEvodi::openWithDialog()
 
 std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
 {
-    ++m_loadDepth;
-    auto book = Book::open(path, loadProgressFactory(this));
-    --m_loadDepth;
-    // Requests that arrived while the progress window was being painted run
-    // now, one after another, never inside the load.
-    if (m_loadDepth == 0) {
-        for (auto& event : m_deferred)
-            QCoreApplication::postEvent(this, event.release());
-        m_deferred.clear();
-    }
-    return book;
+    return Book::open(path, loadProgressFactory(this));
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)
@@ -503,13 +472,9 @@ bool VEZEvodi::startupOpen()
         if (path.size() > 4 && endsWithIgnoringCase(path, ".zip")) {
             std::string archive = path;
             std::string folder = archive;
-            if (m_openDialog) {
-                path = m_openDialog(folder);
-                if (folder != archive)
-                    settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
-            } else {
-                path = singleBookInArchive(archive);
-            }
+            path = m_openDialog ? m_openDialog(folder) : std::string();
+            if (m_openDialog && folder != archive)
+                settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
         } else if (path.empty()) {
             std::string stored = getSetting(settingsStore(), settings::OpenPath);
             std::string folder = stored;
@@ -600,7 +565,17 @@ void VEZEvodi::setFullscreen(bool on)
 
 bool VEZEvodi::event(QEvent* event)
 {
-    if (m_loadDepth > 0) {
+    if (event->type() == LoadProgressWindow::LoadsFinished) {
+        // Requests that arrived while a progress window was being painted
+        // run now, one after another, never inside the load.
+        if (LoadProgressWindow::running() == 0) {
+            for (auto& deferred : m_deferred)
+                QCoreApplication::postEvent(this, deferred.release());
+            m_deferred.clear();
+        }
+        return true;
+    }
+    if (LoadProgressWindow::running() > 0) {
         if (event->type() == CommandEvent::EventType) {
             m_deferred.push_back(std::make_unique<CommandEvent>(static_cast<CommandEvent*>(event)->id()));
             return true;

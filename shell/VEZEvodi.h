@@ -138,8 +138,7 @@ private:
     bool m_dictionaryMode { false };
     std::map<int, QAction*> m_actions;
     OpenDialog m_openDialog;
-    // While a load runs, commands and open requests wait in m_deferred.
-    int m_loadDepth { 0 };
+    // While a load runs, commands and open requests wait here.
     std::vector<std::unique_ptr<QEvent>> m_deferred;
 };
 

@@ -1,4 +1,5 @@
 #include "shell/CommandIds.h"
+#include "shell/LoadProgressWindow.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
@@ -200,6 +201,26 @@ TEST_F(FrameTest, RecentItemsOpenTheirBookOrSayWhyNot)
     frame.dispatchCommand(command::RecentFirst + 1);
     EXPECT_EQ(*messages, std::vector<std::string> { "Can't open file '" + second.string() + "'" });
     EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+}
+
+TEST_F(FrameTest, RequestsWaitWhileALoadPaintsItsWindow)
+{
+    auto first = writeBook("first.txt", 3);
+    auto second = writeBook("second.txt", 3);
+    app().setCommandLine(QString::fromStdString(first.string()));
+    VEZEvodi frame;
+    ASSERT_TRUE(frame.startupOpen());
+
+    auto loading = std::make_unique<LoadProgressWindow>(&frame);
+    QCoreApplication::postEvent(&frame, new CommandEvent(command::Fullscreen));
+    frame.receiveHandOver(QString::fromStdString(second.string()));
+    test::runEventsFor(30);
+    EXPECT_FALSE(frame.fullscreenChosen());
+    EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+
+    loading.reset();
+    ASSERT_TRUE(test::runEventsUntil([&] { return frame.readerView()->book()->path() == second.string(); }));
+    EXPECT_TRUE(frame.fullscreenChosen());
 }
 
 TEST_F(FrameTest, DictionariesMenuWithoutDictionariesShowsOnlyConfigure)

@@ -122,19 +122,50 @@ TEST_F(StartupTest, HandedOverPathOpensFromTheLoopAndDashDOpensNothing)
     EXPECT_TRUE(messages->empty());
 }
 
-TEST_F(StartupTest, ArchiveWithOneBookOpensThatBook)
+TEST_F(StartupTest, AskingForABookStartsWhereTheLastDialogEnded)
 {
-    if (!test::haveProgram("zip"))
-        GTEST_SKIP() << "zip is not installed";
-    writeBook("inside.txt", 10);
-    auto archive = folder / "packed.zip";
-    auto result = test::runCommand("cd '" + folder.path().string() + "' && zip -q packed.zip inside.txt");
-    ASSERT_EQ(result.status, 0);
-    setCommandLine(archive.string());
+    auto book = writeBook("chosen.txt", 5);
+    store().writeString("Parameters", "OpenPath", "/last/folder");
     VEZEvodi frame;
+    std::vector<std::string> starts;
+    frame.setOpenDialog([&](std::string& where) {
+        starts.push_back(where);
+        where = folder.path().string();
+        return book.string();
+    });
     ASSERT_TRUE(frame.startupOpen());
-    EXPECT_EQ(frame.readerView()->book()->path(), archive.string() + "\\inside.txt");
-    EXPECT_EQ(frame.windowTitle(), "inside.txt");
+    EXPECT_EQ(starts, std::vector<std::string> { "/last/folder" });
+    EXPECT_EQ(store().getString("Parameters", "OpenPath", ""), folder.path().string());
+    EXPECT_EQ(frame.windowTitle(), "chosen.txt");
+}
+
+TEST_F(StartupTest, ArchiveOnTheCommandLineIsBrowsedAndAFailedPathAsksAgain)
+{
+    auto book = writeBook("member.txt", 5);
+    const std::string archive = (folder / "library.ZIP").string();
+    setCommandLine(archive);
+    VEZEvodi frame;
+    std::vector<std::string> starts;
+    int calls = 0;
+    frame.setOpenDialog([&](std::string& where) {
+        starts.push_back(where);
+        // First a path that does not open, then a book; then cancelled.
+        return ++calls == 1 ? (folder / "nothing.txt").string() : book.string();
+    });
+    ASSERT_TRUE(frame.startupOpen());
+    // Started inside the archive; its folder did not change, so nothing is stored.
+    EXPECT_EQ(starts, (std::vector<std::string> { archive, "" }));
+    EXPECT_FALSE(store().readString("Parameters", "OpenPath"));
+    EXPECT_EQ(*messages, std::vector<std::string> { "Can't open file '" + (folder / "nothing.txt").string() + "'" });
+    EXPECT_EQ(frame.windowTitle(), "member.txt");
+
+    VEZEvodi cancelled;
+    cancelled.setOpenDialog([](std::string&) { return std::string(); });
+    setCommandLine("");
+    messages->clear();
+    store().deleteSection("Bookmarks");
+    EXPECT_FALSE(cancelled.startupOpen());
+    EXPECT_EQ(*messages, std::vector<std::string> { NoFile });
 }
 
 }
