@@ -14,9 +14,14 @@ if [ ! -e "$book" ]; then
     exit 1
 fi
 
-# Until the reader window lands, show what the core makes of the book: the
-# detected code page and the text decoded with it.
-detected=$(build/bin/zelbo detect "$book")
-codepage=${detected%%$'\t'*}
-echo "Detected code page: $detected"
-build/bin/zelbo decode --codepage "$codepage" "$book"
+# With a display the reader opens the book (a reader already running takes it
+# over, and this start ends with status 255); without one the first page is
+# painted to a PNG as the reader would show it.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    build/bin/zelbo-reader "$(realpath "$book")" || [ $? -eq 255 ]
+else
+    mkdir -p out
+    png="out/$(basename "$book").png"
+    build/bin/zelbo render "$book" -o "$png" >/dev/null
+    echo "$(realpath "$png")"
+fi
