@@ -94,6 +94,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab empties the typed text; it never moves the focus off the page.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     bool autoscrollHook(bool forward);
