@@ -529,8 +529,11 @@ bool XmlDocument::getPicture(const char16_t* id, std::int32_t, std::int32_t maxW
             = bytes.empty() ? nullptr : decoder->decode(bytes, utf16ToUtf8(contentType), maxWidth, maxHeight, orientation);
         if (bitmap) {
             entry.bitmap = std::move(bitmap);
-            entry.width = entry.bitmap->width;
-            entry.height = entry.bitmap->height;
+            // The bitmap comes turned for the orientation; its size on the
+            // page is the one layout works with.
+            const bool turned = orientation == 900 || orientation == 2700;
+            entry.width = turned ? entry.bitmap->height : entry.bitmap->width;
+            entry.height = turned ? entry.bitmap->width : entry.bitmap->height;
             entry.maxWidth = maxWidth;
             entry.maxHeight = maxHeight;
             entry.orientation = orientation;

@@ -2,6 +2,7 @@
 
 #include "tests/shell/ShellTestSupport.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTransform>
 
@@ -61,6 +62,51 @@ TEST_F(RenderCommandTest, TheFourOrientationsAreTurnsOfOnePage)
 
     for (int rotation : { 900, 1800, 2700 }) {
         // The page turns counter-clockwise; Qt's angles turn clockwise.
+        QImage back = images[rotation].transformed(QTransform().rotate(rotation / 10.0));
+        EXPECT_GE(sameShare(upright, back), 0.98) << rotation;
+    }
+}
+
+TEST_F(RenderCommandTest, PicturesTurnWithThePage)
+{
+    // A picture twice as wide as high, red on the left and blue on the right.
+    QImage picture(100, 50, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, x < 50 ? 0xFFFF0000 : 0xFF0000FF);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    auto book = folder / "picture.fb2";
+    test::writeFileBytes(book,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<body><section><p>Before the picture.</p><image l:href=\"#p.png\"/><p>After it.</p></section></body>"
+        "<binary id=\"p.png\" content-type=\"image/png\">"
+            + png.toBase64().toStdString() + "</binary></FictionBook>");
+
+    std::map<int, QImage> images;
+    for (int rotation : { 0, 900, 1800, 2700 }) {
+        const char* size = rotation == 0 || rotation == 1800 ? "320x240" : "240x320";
+        auto out = folder / ("picture" + std::to_string(rotation) + ".png");
+        auto result = render(book, "-o '" + out.string() + "' --size " + size + " --rotate " + std::to_string(rotation));
+        ASSERT_EQ(result.status, 0) << result.output;
+        images[rotation] = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32);
+    }
+    // The whole picture is on the upright page: both halves, in their places.
+    const QImage& upright = images[0];
+    int red = 0, blue = 0;
+    for (int y = 0; y < upright.height(); ++y) {
+        for (int x = 0; x < upright.width(); ++x) {
+            red += upright.pixel(x, y) == 0xFFFF0000 ? 1 : 0;
+            blue += upright.pixel(x, y) == 0xFF0000FF ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(red, 2500);
+    EXPECT_EQ(blue, 2500);
+    for (int rotation : { 900, 1800, 2700 }) {
         QImage back = images[rotation].transformed(QTransform().rotate(rotation / 10.0));
         EXPECT_GE(sameShare(upright, back), 0.98) << rotation;
     }
