@@ -485,7 +485,7 @@ TEST_F(XmlDocumentTest, BinariesDecodeAsBase64)
 class FakeDecoder final : public PictureDecoder {
 public:
     std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view contentType,
-        std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t) override
+        std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t orientation) override
     {
         calls.emplace_back(bytes.begin(), bytes.end());
         types.emplace_back(contentType);
@@ -494,6 +494,9 @@ public:
         auto picture = std::make_shared<Picture>();
         picture->width = std::min(maxWidth, 50);
         picture->height = std::min(maxHeight, 20);
+        // Decoders hand the bitmap over turned for the orientation.
+        if (orientation == 900 || orientation == 2700)
+            std::swap(picture->width, picture->height);
         return picture;
     }
     std::vector<std::string> calls;
