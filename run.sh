@@ -9,16 +9,17 @@ zelbo_install_dependencies
 zelbo_build build Release
 
 book=${1:-resources/sample.txt}
-if [ ! -e "$book" ]; then
-    echo "run.sh: no such file: $book" >&2
-    exit 1
+# A book inside an archive ("library.zip\dir\book.fb2") is no file of its own,
+# so only an existing file is made absolute; the reader reports what it cannot open.
+if [ -e "$book" ]; then
+    book=$(realpath "$book")
 fi
 
 # With a display the reader opens the book (a reader already running takes it
 # over, and this start ends with status 255); without one the first page is
 # painted to a PNG as the reader would show it.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    build/bin/zelbo-reader "$(realpath "$book")" || [ $? -eq 255 ]
+    build/bin/zelbo-reader "$book" || [ $? -eq 255 ]
 else
     mkdir -p out
     png="out/$(basename "$book").png"
