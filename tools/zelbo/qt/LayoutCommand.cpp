@@ -2,6 +2,7 @@
 // fonts, one line of text per layout line.
 
 #include "tools/zelbo/Command.h"
+#include "tools/zelbo/PageOptions.h"
 
 #include "document/Book.h"
 #include "layout/FontCache.h"
@@ -16,7 +17,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,30 +42,6 @@ std::string toUtf8(const char16_t* text, std::size_t count)
         static_cast<int32_t>(count), 0xFFFD, nullptr, &status);
     out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(written) : 0);
     return out;
-}
-
-std::string formatPosition(const Position& position)
-{
-    return std::to_string(position.paragraph) + ':' + std::to_string(position.offset) + ':'
-        + std::to_string(position.body);
-}
-
-// Whole numbers separated by `separator`: "240x320", "12:40" or "12:40:1".
-std::optional<std::vector<long long>> parseNumbers(std::string_view text, char separator)
-{
-    std::vector<long long> numbers;
-    while (true) {
-        auto end = text.find(separator);
-        std::string_view part = text.substr(0, end);
-        long long value = 0;
-        auto [stop, code] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || code != std::errc {} || stop != part.data() + part.size())
-            return std::nullopt;
-        numbers.push_back(value);
-        if (end == std::string_view::npos)
-            return numbers;
-        text.remove_prefix(end + 1);
-    }
 }
 
 void printPage(std::int32_t number, const PageFormatter& page)
@@ -114,27 +90,10 @@ std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, st
     options.display = DisplaySettings::read(settingsStore());
     options.backward = arguments->has("backward");
 
-    if (auto size = arguments->option("size")) {
-        auto numbers = parseNumbers(*size, 'x');
-        if (!numbers || numbers->size() != 2 || (*numbers)[0] < 1 || (*numbers)[1] < 1 || (*numbers)[0] > 20000
-            || (*numbers)[1] > 20000) {
-            error = "--size takes WIDTHxHEIGHT in pixels, such as 240x320";
-            return std::nullopt;
-        }
-        options.width = static_cast<std::int32_t>((*numbers)[0]);
-        options.height = static_cast<std::int32_t>((*numbers)[1]);
-    }
-    if (auto from = arguments->option("from")) {
-        auto numbers = parseNumbers(*from, ':');
-        if (!numbers || numbers->size() < 2 || numbers->size() > 3 || (*numbers)[0] < 0 || (*numbers)[1] < 0
-            || (*numbers)[0] > INT32_MAX || (*numbers)[1] > INT32_MAX
-            || (numbers->size() == 3 && ((*numbers)[2] < -1 || (*numbers)[2] > INT32_MAX))) {
-            error = "--from takes PARAGRAPH:OFFSET or PARAGRAPH:OFFSET:BODY";
-            return std::nullopt;
-        }
-        options.from = { static_cast<std::int32_t>((*numbers)[0]), static_cast<std::int32_t>((*numbers)[1]),
-            numbers->size() == 3 ? static_cast<std::int32_t>((*numbers)[2]) : 0 };
-    }
+    if (!readPageSize(*arguments, 20000, options.width, options.height, error)
+        || !readStartPosition(*arguments, options.from, error)
+        || !readOrientation(*arguments, options.display.orientation, error))
+        return std::nullopt;
     if (auto face = arguments->option("font"))
         options.display.fontFace = *face;
 
@@ -150,7 +109,6 @@ std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, st
         { "margin", 0, 1000, [&](long long v) { options.display.margins = static_cast<std::int32_t>(v); } },
         { "justify", 0, 1, [&](long long v) { options.display.justify = v != 0; } },
         { "hyphenate", 0, 1, [&](long long v) { options.display.hyphenate = v != 0; } },
-        { "rotate", 0, 2700, [&](long long v) { options.display.orientation = static_cast<std::int32_t>(v); } },
         { "pages", 1, 1000000, [&](long long v) { options.pages = static_cast<std::int32_t>(v); } },
     };
     for (const auto& option : ranged) {
@@ -159,11 +117,9 @@ std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, st
             return std::nullopt;
         if (!value)
             continue;
-        if (*value < option.low || *value > option.high
-            || (option.name == "rotate" && *value % 900 != 0)) {
-            error = "--" + std::string(option.name) + " takes "
-                + (option.name == "rotate" ? std::string("0, 900, 1800 or 2700")
-                                           : std::to_string(option.low) + ".." + std::to_string(option.high));
+        if (*value < option.low || *value > option.high) {
+            error = "--" + std::string(option.name) + " takes " + std::to_string(option.low) + ".."
+                + std::to_string(option.high);
             return std::nullopt;
         }
         option.apply(*value);

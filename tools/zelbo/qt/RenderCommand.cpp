@@ -2,6 +2,7 @@
 // files, without a display.
 
 #include "tools/zelbo/Command.h"
+#include "tools/zelbo/PageOptions.h"
 
 #include "document/Book.h"
 #include "document/Picture.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -33,24 +33,6 @@ const Command& renderCommand()
 {
     const auto all = commands();
     return *std::find_if(all.begin(), all.end(), [](const Command& command) { return command.name == "render"; });
-}
-
-// Whole numbers separated by `separator`: "240x320", "12:40" or "12:40:1".
-std::optional<std::vector<long long>> parseNumbers(std::string_view text, char separator)
-{
-    std::vector<long long> numbers;
-    while (true) {
-        auto end = text.find(separator);
-        std::string_view part = text.substr(0, end);
-        long long value = 0;
-        auto [stop, code] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || code != std::errc {} || stop != part.data() + part.size())
-            return std::nullopt;
-        numbers.push_back(value);
-        if (end == std::string_view::npos)
-            return numbers;
-        text.remove_prefix(end + 1);
-    }
 }
 
 struct RenderOptions {
@@ -97,37 +79,12 @@ std::optional<RenderOptions> parseOptions(std::span<const std::string> words, st
     }
     options.book = arguments->positional().front();
 
-    if (auto size = arguments->option("size")) {
-        auto numbers = parseNumbers(*size, 'x');
-        if (!numbers || numbers->size() != 2 || (*numbers)[0] < 1 || (*numbers)[1] < 1 || (*numbers)[0] > 10000
-            || (*numbers)[1] > 10000) {
-            error = "--size takes WIDTHxHEIGHT in pixels, such as 240x320";
-            return std::nullopt;
-        }
-        options.width = static_cast<std::int32_t>((*numbers)[0]);
-        options.height = static_cast<std::int32_t>((*numbers)[1]);
-    }
-    if (auto from = arguments->option("from")) {
-        auto numbers = parseNumbers(*from, ':');
-        if (!numbers || numbers->size() < 2 || numbers->size() > 3 || (*numbers)[0] < 0 || (*numbers)[1] < 0
-            || (*numbers)[0] > INT32_MAX || (*numbers)[1] > INT32_MAX
-            || (numbers->size() == 3 && ((*numbers)[2] < -1 || (*numbers)[2] > INT32_MAX))) {
-            error = "--from takes PARAGRAPH:OFFSET or PARAGRAPH:OFFSET:BODY";
-            return std::nullopt;
-        }
-        options.from = Position { static_cast<std::int32_t>((*numbers)[0]), static_cast<std::int32_t>((*numbers)[1]),
-            numbers->size() == 3 ? static_cast<std::int32_t>((*numbers)[2]) : 0 };
-    }
-    auto rotate = arguments->integerOption("rotate", error);
-    if (!error.empty())
+    Position from;
+    if (!readPageSize(*arguments, 10000, options.width, options.height, error)
+        || !readStartPosition(*arguments, from, error) || !readOrientation(*arguments, options.orientation, error))
         return std::nullopt;
-    if (rotate) {
-        if (*rotate != 0 && *rotate != 900 && *rotate != 1800 && *rotate != 2700) {
-            error = "--rotate takes 0, 900, 1800 or 2700";
-            return std::nullopt;
-        }
-        options.orientation = static_cast<std::int32_t>(*rotate);
-    }
+    if (arguments->has("from"))
+        options.from = from;
     auto pages = arguments->integerOption("pages", error);
     if (!error.empty())
         return std::nullopt;
