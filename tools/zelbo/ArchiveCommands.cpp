@@ -13,9 +13,7 @@ namespace zelbo::cli {
 
 int runList(std::span<const std::string> words)
 {
-    const auto all = commands();
-    const Command& command
-        = *std::find_if(all.begin(), all.end(), [](const Command& c) { return c.name == "ls"; });
+    const Command& command = commandNamed("ls");
     std::string error;
     auto arguments = Arguments::parse(words, {}, error);
     if (!arguments)

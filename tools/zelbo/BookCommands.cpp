@@ -21,12 +21,6 @@ namespace zelbo::cli {
 
 namespace {
 
-const Command& commandNamed(std::string_view name)
-{
-    const auto all = commands();
-    return *std::find_if(all.begin(), all.end(), [&](const Command& command) { return command.name == name; });
-}
-
 // UTF-16 to UTF-8, a lone surrogate becoming U+FFFD.
 void appendUtf8(std::string& out, const char16_t* text, std::size_t count)
 {

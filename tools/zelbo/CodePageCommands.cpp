@@ -22,12 +22,6 @@ namespace {
 // What the plain-text loader hands to detection.
 constexpr int DetectionBytes = 1024;
 
-const Command& commandNamed(std::string_view name)
-{
-    const auto all = commands();
-    return *std::find_if(all.begin(), all.end(), [&](const Command& command) { return command.name == name; });
-}
-
 const char* decoderKindName(CodePageTable::DecoderKind kind)
 {
     switch (kind) {

@@ -41,6 +41,8 @@ struct Command {
 
 // Every subcommand, in the order --help lists them.
 std::span<const Command> commands();
+// The subcommand of that name; it must exist.
+const Command& commandNamed(std::string_view name);
 
 // Shared helpers for subcommands: diagnostics go to stderr, results to stdout.
 int usageError(const Command& command, std::string_view message);

@@ -1,5 +1,7 @@
 #include "tools/zelbo/Command.h"
 
+#include <algorithm>
+
 #include <array>
 
 namespace zelbo::cli {
@@ -51,6 +53,12 @@ constexpr Command Commands[] = {
 std::span<const Command> commands()
 {
     return Commands;
+}
+
+const Command& commandNamed(std::string_view name)
+{
+    const auto all = commands();
+    return *std::find_if(all.begin(), all.end(), [&](const Command& command) { return command.name == name; });
 }
 
 }

@@ -13,9 +13,7 @@ namespace zelbo::cli {
 
 int runBodies(std::span<const std::string> words)
 {
-    const auto all = commands();
-    const Command& command
-        = *std::find_if(all.begin(), all.end(), [](const Command& each) { return each.name == "bodies"; });
+    const Command& command = commandNamed("bodies");
     std::string error;
     auto arguments = Arguments::parse(words, {}, error);
     if (!arguments)

@@ -29,8 +29,7 @@ namespace {
 
 const Command& layoutCommand()
 {
-    const auto all = commands();
-    return *std::find_if(all.begin(), all.end(), [](const Command& command) { return command.name == "layout"; });
+    return commandNamed("layout");
 }
 
 std::string toUtf8(const char16_t* text, std::size_t count)

@@ -31,8 +31,7 @@ namespace {
 
 const Command& renderCommand()
 {
-    const auto all = commands();
-    return *std::find_if(all.begin(), all.end(), [](const Command& command) { return command.name == "render"; });
+    return commandNamed("render");
 }
 
 struct RenderOptions {
