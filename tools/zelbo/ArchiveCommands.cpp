@@ -15,14 +15,10 @@ int runList(std::span<const std::string> words)
 {
     const Command& command = commandNamed("ls");
     std::string error;
-    auto arguments = Arguments::parse(words, {}, error);
+    auto arguments = Arguments::parseOne(words, {}, {}, "archive path", error);
     if (!arguments)
         return usageError(command, error);
-    if (auto unknown = arguments->unknownOptions({}); !unknown.empty())
-        return usageError(command, "unknown option --" + unknown.front());
-    if (arguments->positional().size() != 1)
-        return usageError(command, "one archive path, please");
-    const std::string& path = arguments->positional().front();
+    const std::string& path = arguments->single();
 
     // As the reader opens a book inside an archive: the longest prefix, cut at
     // a separator, that opens as a file is the archive; the rest is a folder

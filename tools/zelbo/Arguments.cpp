@@ -33,6 +33,26 @@ std::optional<Arguments> Arguments::parse(std::span<const std::string> words, st
     return arguments;
 }
 
+std::optional<Arguments> Arguments::parseOne(std::span<const std::string> words,
+    std::span<const std::string_view> flags, std::span<const std::string_view> known, std::string_view noun,
+    std::string& error)
+{
+    auto arguments = parse(words, flags, error);
+    if (!arguments)
+        return std::nullopt;
+    if (auto unknown = arguments->unknownOptions(known); !unknown.empty()) {
+        error = "unknown option --" + unknown.front();
+        return std::nullopt;
+    }
+    if (arguments->positional().size() != 1) {
+        bool vowel = !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
+        error = arguments->positional().empty() ? std::string(vowel ? "an " : "a ") + std::string(noun) + " is needed"
+                                                : "only one " + std::string(noun) + ", please";
+        return std::nullopt;
+    }
+    return arguments;
+}
+
 bool Arguments::has(std::string_view name) const
 {
     return std::any_of(m_options.begin(), m_options.end(), [&](const auto& option) { return option.first == name; });

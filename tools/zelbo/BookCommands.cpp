@@ -49,21 +49,13 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
     std::span<const std::string_view> allowed, int& status)
 {
     std::string error;
-    auto arguments = Arguments::parse(words, {}, error);
+    auto arguments = Arguments::parseOne(words, {}, allowed, "book", error);
     if (!arguments) {
         status = usageError(command, error);
         return std::nullopt;
     }
-    if (auto unknown = arguments->unknownOptions(allowed); !unknown.empty()) {
-        status = usageError(command, "unknown option --" + unknown.front());
-        return std::nullopt;
-    }
-    if (arguments->positional().size() != 1) {
-        status = usageError(command, arguments->positional().empty() ? "a book is needed" : "only one book, please");
-        return std::nullopt;
-    }
     BookOptions options;
-    options.path = arguments->positional().front();
+    options.path = arguments->single();
     options.configDir = arguments->option("config-dir");
     options.format = arguments->integerOption("format", error);
     if (error.empty())

@@ -41,19 +41,9 @@ std::optional<Arguments> parseFileArguments(const Command& command, std::span<co
     std::span<const std::string_view> options, int& status)
 {
     std::string error;
-    auto arguments = Arguments::parse(words, {}, error);
-    if (!arguments) {
+    auto arguments = Arguments::parseOne(words, {}, options, "file", error);
+    if (!arguments)
         status = usageError(command, error);
-        return std::nullopt;
-    }
-    if (auto unknown = arguments->unknownOptions(options); !unknown.empty()) {
-        status = usageError(command, "unknown option --" + unknown.front());
-        return std::nullopt;
-    }
-    if (arguments->positional().size() != 1) {
-        status = usageError(command, arguments->positional().empty() ? "a file is needed" : "only one file, please");
-        return std::nullopt;
-    }
     return arguments;
 }
 

@@ -17,7 +17,15 @@ public:
     static std::optional<Arguments> parse(std::span<const std::string> words, std::span<const std::string_view> flags,
         std::string& error);
 
+    // The same, for a subcommand that takes exactly one positional word (a
+    // `noun`: "book", "file") and no options but those in `known`; `error`
+    // says what does not fit.
+    static std::optional<Arguments> parseOne(std::span<const std::string> words, std::span<const std::string_view> flags,
+        std::span<const std::string_view> known, std::string_view noun, std::string& error);
+
     const std::vector<std::string>& positional() const { return m_positional; }
+    // The one positional word of parseOne.
+    const std::string& single() const { return m_positional.front(); }
     bool has(std::string_view name) const;
     std::optional<std::string> option(std::string_view name) const;
     // The option as an integer; nothing when absent, `error` set when malformed.

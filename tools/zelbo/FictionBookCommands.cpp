@@ -15,15 +15,11 @@ int runBodies(std::span<const std::string> words)
 {
     const Command& command = commandNamed("bodies");
     std::string error;
-    auto arguments = Arguments::parse(words, {}, error);
+    auto arguments = Arguments::parseOne(words, {}, {}, "book", error);
     if (!arguments)
         return usageError(command, error);
-    if (auto unknown = arguments->unknownOptions({}); !unknown.empty())
-        return usageError(command, "unknown option --" + unknown.front());
-    if (arguments->positional().size() != 1)
-        return usageError(command, arguments->positional().empty() ? "a book is needed" : "only one book, please");
 
-    const std::string& path = arguments->positional().front();
+    const std::string& path = arguments->single();
     auto book = Book::open(path);
     if (!book)
         return failure("Can't open file '" + path + "'");

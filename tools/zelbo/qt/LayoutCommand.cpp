@@ -3,6 +3,7 @@
 
 #include "tools/zelbo/Command.h"
 #include "tools/zelbo/PageOptions.h"
+#include "tools/zelbo/qt/OffscreenApplication.h"
 
 #include "document/Book.h"
 #include "layout/FontCache.h"
@@ -10,7 +11,6 @@
 #include "platform/SettingsStore.h"
 #include "qt/QtFontBackend.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -72,20 +72,12 @@ std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, st
     constexpr std::string_view Flags[] = { "backward" };
     constexpr std::string_view Known[] = { "size", "font", "font-size", "bold", "columns", "margin", "justify",
         "hyphenate", "rotate", "from", "pages", "backward" };
-    auto arguments = Arguments::parse(words, Flags, error);
+    auto arguments = Arguments::parseOne(words, Flags, Known, "book", error);
     if (!arguments)
         return std::nullopt;
-    if (auto unknown = arguments->unknownOptions(Known); !unknown.empty()) {
-        error = "unknown option --" + unknown.front();
-        return std::nullopt;
-    }
-    if (arguments->positional().size() != 1) {
-        error = arguments->positional().empty() ? "a book is needed" : "only one book, please";
-        return std::nullopt;
-    }
 
     LayoutOptions options;
-    options.path = arguments->positional().front();
+    options.path = arguments->single();
     options.display = DisplaySettings::read(settingsStore());
     options.backward = arguments->has("backward");
 
@@ -136,13 +128,7 @@ int runLayout(std::span<const std::string> words)
     if (!options)
         return usageError(command, error);
 
-    // Fonts need a GUI application; the offscreen platform needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zelbo";
-    static char* argv[] = { name, nullptr };
-    QGuiApplication application(argc, argv);
+    OffscreenApplication application;
 
     auto book = Book::open(options->path);
     if (!book)

@@ -3,6 +3,7 @@
 
 #include "tools/zelbo/Command.h"
 #include "tools/zelbo/PageOptions.h"
+#include "tools/zelbo/qt/OffscreenApplication.h"
 
 #include "document/Book.h"
 #include "document/Picture.h"
@@ -16,7 +17,6 @@
 #include "qt/QtFontBackend.h"
 #include "qt/QtPictureDecoder.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -61,22 +61,14 @@ std::optional<RenderOptions> parseOptions(std::span<const std::string> words, st
         }
     }
     constexpr std::string_view Known[] = { "size", "rotate", "from", "pages" };
-    auto arguments = Arguments::parse(rest, {}, error);
+    auto arguments = Arguments::parseOne(rest, {}, Known, "book", error);
     if (!arguments)
         return std::nullopt;
-    if (auto unknown = arguments->unknownOptions(Known); !unknown.empty()) {
-        error = "unknown option --" + unknown.front();
-        return std::nullopt;
-    }
-    if (arguments->positional().size() != 1) {
-        error = arguments->positional().empty() ? "a book is needed" : "only one book, please";
-        return std::nullopt;
-    }
     if (options.output.empty()) {
         error = "-o OUT.png is needed";
         return std::nullopt;
     }
-    options.book = arguments->positional().front();
+    options.book = arguments->single();
 
     Position from;
     if (!readPageSize(*arguments, 10000, options.width, options.height, error)
@@ -134,13 +126,7 @@ int runRender(std::span<const std::string> words)
     if (!options)
         return usageError(command, error);
 
-    // Fonts need a GUI application; the offscreen platform needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zelbo";
-    static char* argv[] = { name, nullptr };
-    QGuiApplication application(argc, argv);
+    OffscreenApplication application;
     installPictureDecoder(std::make_unique<QtPictureDecoder>());
 
     auto book = Book::open(options->book);
