@@ -31,11 +31,7 @@ function(zelbo_add_layer name)
     endif()
 endfunction()
 
-# Where the shared corpus of real books lives, if anywhere. Tests and benchmarks
-# look at ZELBO_CORPUS_DIR in the environment first, then at this default.
-# A clone made elsewhere (a CI checkout in a temporary folder) falls back to the
-# workplace's shared folder.
+# Where the shared corpus of real books lives: ../shared/corpus next to the
+# source tree. Tests and benchmarks look at ZELBO_CORPUS_DIR in the environment
+# first, and skip what they need from the corpus when neither has it.
 get_filename_component(ZELBO_DEFAULT_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
-if(NOT IS_DIRECTORY "${ZELBO_DEFAULT_CORPUS_DIR}" AND IS_DIRECTORY "/work/shared/corpus")
-    set(ZELBO_DEFAULT_CORPUS_DIR "/work/shared/corpus")
-endif()

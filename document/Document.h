@@ -2,7 +2,7 @@
 
 #include "document/Paragraph.h"
 #include "document/Picture.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 #include <string>

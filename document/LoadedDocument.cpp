@@ -6,7 +6,7 @@
 namespace zelbo {
 
 LoadedDocument::LoadedDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap,
-    std::int32_t format, std::int32_t encoding, FileState* contentsTarget)
+    std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget)
     : m_stream(&stream)
     , m_format(format)
     , m_encoding(encoding)

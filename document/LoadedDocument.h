@@ -9,7 +9,7 @@
 namespace zelbo {
 
 class ByteStream;
-class FileState;
+class ContentsSink;
 class ProgressSink;
 
 // The state every loaded book shares, whatever its format: the stream it
@@ -30,12 +30,12 @@ public:
     ByteStream& stream() const { return *m_stream; }
     PrivateHeap& heap() const { return *m_heap; }
     ProgressSink* progress() const { return m_progress; }
-    FileState* contentsTarget() const { return m_contentsTarget; }
+    ContentsSink* contentsTarget() const { return m_contentsTarget; }
 
 protected:
     // Tells the progress sink, when there is one, the source size as its range.
     LoadedDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap, std::int32_t format,
-        std::int32_t encoding, FileState* contentsTarget);
+        std::int32_t encoding, ContentsSink* contentsTarget);
 
     void setEncoding(std::int32_t encoding) { m_encoding = encoding; }
 
@@ -44,7 +44,7 @@ private:
     std::int32_t m_format;
     std::int32_t m_encoding;
     ProgressSink* m_progress;
-    FileState* m_contentsTarget;
+    ContentsSink* m_contentsTarget;
     std::unique_ptr<PrivateHeap> m_heap;
 };
 

@@ -2,7 +2,7 @@
 
 #include "encodings/CodePageTable.h"
 #include "encodings/EncodingDetection.h"
-#include "reading/FileState.h"
+#include "document/ContentsSink.h"
 #include "sources/ByteStream.h"
 #include "sources/ProgressSink.h"
 
@@ -93,7 +93,7 @@ std::size_t normalizeText(const char16_t* text, std::size_t count, char16_t* out
 }
 
 TextDocument::TextDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap,
-    std::int32_t format, std::int32_t encoding, FileState* contentsTarget)
+    std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget)
     : LoadedDocument(progress, stream, std::move(heap), format, encoding, contentsTarget)
     // Releasing the heap frees the store, so it need not free its chunks.
     , m_store(this->heap(), false)
@@ -194,7 +194,7 @@ void TextDocument::split()
     m_store.append(ParagraphRecord { 0, characters, 0 });
 }
 
-void TextDocument::generateContents(FileState& target)
+void TextDocument::generateContents(ContentsSink& target)
 {
     // A short line standing alone between blank lines (or first, before a
     // blank line) is taken for a heading. The last paragraph never is.

@@ -47,7 +47,7 @@ public:
     // that stands alone between blank lines. Out of memory and read errors
     // throw.
     TextDocument(ProgressSink* progress, ByteStream& stream, std::unique_ptr<PrivateHeap> heap, std::int32_t format,
-        std::int32_t encoding, FileState* contentsTarget);
+        std::int32_t encoding, ContentsSink* contentsTarget);
 
     void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index) override;
     std::int32_t paragraphCount(std::int32_t body) const override;
@@ -62,7 +62,7 @@ public:
 
 private:
     void split();
-    void generateContents(FileState& target);
+    void generateContents(ContentsSink& target);
     // Decodes `count` bytes with the document's code page into m_scratch,
     // growing it when needed; gives the units written.
     std::size_t decode(const unsigned char* bytes, std::size_t count);

@@ -1,22 +1,18 @@
 #include "document/TextFormat.h"
 
-#include "sources/ByteStream.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace zelbo {
 
 namespace {
 
 constexpr TextFormat Formats[TextFormatCount] = {
-    { "Line per paragraph", 0xFF, 0x0A },
-    { "Indented first line", 0xFFFF, 0x0A20 },
-    { "MAC Line per paragraph", 0xFF, 0x0D },
-    { "MAC Indented first line", 0xFFFF, 0x0D20 },
+    { 0xFF, 0x0A }, // Line per paragraph
+    { 0xFFFF, 0x0A20 }, // Indented first line
+    { 0xFF, 0x0D }, // MAC Line per paragraph
+    { 0xFFFF, 0x0D20 }, // MAC Indented first line
 };
 
-constexpr std::size_t DetectionBytes = 2048;
 constexpr int MaxLines = 50;
 constexpr std::size_t MaxLineBytes = 80;
 
@@ -27,13 +23,8 @@ const TextFormat& textFormat(std::int32_t format)
     return Formats[std::clamp(format, 0, TextFormatCount - 1)];
 }
 
-std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
+std::int32_t detectTextLayout(const unsigned char* bytes, std::size_t count)
 {
-    if (count >= 9) {
-        if (std::memcmp(bytes, "<?xml", 5) == 0 || std::memcmp(bytes, "\xEF\xBB\xBF<?xml", 8) == 0)
-            return 4;
-    }
-
     bool lineFeeds = std::find(bytes, bytes + count, '\n') != bytes + count;
     unsigned char lineEnd = lineFeeds ? '\n' : '\r';
     std::int32_t base = lineFeeds ? 0 : 2;
@@ -58,14 +49,6 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
             break;
     }
     return lines > 10 && indented >= 4 ? base + 1 : base;
-}
-
-std::int32_t detectFormat(ByteStream& stream)
-{
-    unsigned char bytes[DetectionBytes];
-    stream.seek(0);
-    int count = stream.read(bytes, static_cast<int>(DetectionBytes));
-    return detectFormat(bytes, static_cast<std::size_t>(std::max(count, 0)));
 }
 
 }

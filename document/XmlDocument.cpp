@@ -178,7 +178,7 @@ private:
 }
 
 XmlDocument::XmlDocument(
-    ProgressSink* progress, ByteStream& stream, FileState* contentsTarget, std::unique_ptr<PrivateHeap> heap)
+    ProgressSink* progress, ByteStream& stream, ContentsSink* contentsTarget, std::unique_ptr<PrivateHeap> heap)
     : LoadedDocument(progress, stream, std::move(heap), 4, -1, contentsTarget)
     , m_runs(this->heap(), false)
     , m_paragraphs(this->heap(), false)

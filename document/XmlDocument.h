@@ -89,7 +89,7 @@ public:
     static constexpr std::int32_t PictureParagraphLength = 32;
 
     // Builds empty tables in `heap`; nothing is parsed yet.
-    XmlDocument(ProgressSink* progress, ByteStream& stream, FileState* contentsTarget, std::unique_ptr<PrivateHeap> heap);
+    XmlDocument(ProgressSink* progress, ByteStream& stream, ContentsSink* contentsTarget, std::unique_ptr<PrivateHeap> heap);
     ~XmlDocument() override;
 
     // Parses the whole stream. `encoding` is a code page table row, or -1 for

@@ -8,7 +8,7 @@
 #include "document/XmlDocumentText.h"
 #include "encodings/CodePageTable.h"
 #include "platform/ErrorReporter.h"
-#include "reading/FileState.h"
+#include "document/ContentsSink.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
 #include "sources/ProgressSink.h"

@@ -4,13 +4,9 @@
 #include "encodings/Utf8Decoder.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -425,85 +421,6 @@ const CodePageTable& codePageTable()
 {
     static const std::unique_ptr<CodePageTable> table = CodePageTable::build();
     return *table;
-}
-
-namespace {
-
-struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-using CollatorPointer = std::unique_ptr<UCollator, CollatorCloser>;
-
-// Collators by Windows locale identifier, opened on first use and kept: a
-// dictionary lookup asks for many keys in the same locale.
-std::mutex collatorLock;
-std::map<std::uint32_t, CollatorPointer> collators;
-
-UCollator* collatorFor(std::uint32_t locale)
-{
-    auto it = collators.find(locale);
-    if (it != collators.end())
-        return it->second.get();
-    char name[ULOC_FULLNAME_CAPACITY] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = uloc_getLocaleForLCID(locale, name, sizeof name, &status);
-    const char* localeName = U_SUCCESS(status) && length > 0 && status != U_STRING_NOT_TERMINATED_WARNING
-        ? name
-        : uloc_getDefault();
-    status = U_ZERO_ERROR;
-    CollatorPointer collator(ucol_open(localeName, &status));
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator.reset(ucol_open("", &status));
-        if (U_FAILURE(status))
-            return nullptr;
-    }
-    // Secondary strength: accents still count, case does not.
-    ucol_setStrength(collator.get(), UCOL_SECONDARY);
-    UCollator* result = collator.get();
-    collators.emplace(locale, std::move(collator));
-    return result;
-}
-
-}
-
-std::string sortKey(std::uint32_t locale, std::u16string_view text)
-{
-    std::lock_guard guard(collatorLock);
-    UCollator* collator = collatorFor(locale);
-    if (!collator)
-        return {};
-    std::string key(text.size() * 4 + 16, '\0');
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t needed = ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()),
-        static_cast<int32_t>(key.size()));
-    if (needed > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<std::size_t>(needed));
-        needed = ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), needed);
-    }
-    // ICU counts the terminating zero; the key is the bytes before it.
-    key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
-    return key;
-}
-
-std::u16string lowercase(std::u16string_view text)
-{
-    if (text.empty())
-        return {};
-    const auto length = static_cast<int32_t>(text.size());
-    std::u16string lowered(text.size(), u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    // A null locale is ICU's default locale, which follows the user's.
-    int32_t needed = u_strToLower(lowered.data(), length, text.data(), length, nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        lowered.assign(static_cast<std::size_t>(needed), u'\0');
-        status = U_ZERO_ERROR;
-        needed = u_strToLower(lowered.data(), needed, text.data(), length, nullptr, &status);
-    }
-    if (U_FAILURE(status))
-        return std::u16string(text);
-    lowered.resize(static_cast<std::size_t>(needed));
-    return lowered;
 }
 
 }

@@ -70,11 +70,4 @@ private:
 // The process-wide table, built on first use.
 const CodePageTable& codePageTable();
 
-// The case-insensitive sort key of `text` for a Windows locale identifier, as
-// bytes without the terminating zero. A locale ICU cannot map falls back to
-// the user's default locale.
-std::string sortKey(std::uint32_t locale, std::u16string_view text);
-// `text` lowered with the user's default locale.
-std::u16string lowercase(std::u16string_view text);
-
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SharedArray.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 

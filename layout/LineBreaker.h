@@ -3,7 +3,7 @@
 #include "document/Paragraph.h"
 #include "layout/DrawContext.h"
 #include "layout/LayoutLine.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 #include <string_view>

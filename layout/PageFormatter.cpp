@@ -1,6 +1,6 @@
 #include "layout/PageFormatter.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "layout/DrawContext.h"
 #include "layout/LayoutLine.h"
 #include "layout/LineBreaker.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 #include <span>

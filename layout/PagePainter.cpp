@@ -1,6 +1,6 @@
 #include "layout/PagePainter.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "document/Paragraph.h"
 #include "layout/PageFormatter.h"
 #include "layout/ReadingView.h"

@@ -1,6 +1,6 @@
 #include "layout/PageSelection.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "layout/PageGeometry.h"
 

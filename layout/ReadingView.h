@@ -3,7 +3,7 @@
 #include "layout/FontCache.h"
 #include "layout/PageFormatter.h"
 #include "layout/PageGeometry.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 #include <memory>

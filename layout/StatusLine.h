@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layout/FontBackend.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <cstdint>
 #include <string>

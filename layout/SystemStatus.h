@@ -19,11 +19,6 @@ public:
     virtual StatusReading read() = 0;
 };
 
-// The battery level of the first power supply of type "Battery" (in name
-// order) below the folder, from its "capacity"; 255 when there is none or
-// none can be read.
-int readBatteryPercent(const std::filesystem::path& powerSupplies = "/sys/class/power_supply");
-
 // The system's local time and battery.
 class SystemStatus final : public StatusSource {
 public:

@@ -1,5 +1,6 @@
 #include "reading/FileState.h"
 
+#include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
 
 #include <unicode/ustring.h>
@@ -240,10 +241,7 @@ std::uint64_t FileState::localFileTime(std::chrono::system_clock::time_point mom
 {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
     auto ticks = std::chrono::floor<Ticks>(moment.time_since_epoch()).count();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(moment));
-    std::tm local {};
-    long offset = ::localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
-    return static_cast<std::uint64_t>(ticks + UnixEpochFileTime + std::int64_t { offset } * 10000000);
+    return static_cast<std::uint64_t>(ticks + UnixEpochFileTime + utcOffsetAt(moment) * 10000000);
 }
 
 void FileState::loadBookmarks()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "document/ContentsSink.h"
 #include "platform/SettingsStore.h"
-#include "reading/Position.h"
+#include "document/Position.h"
 
 #include <chrono>
 #include <cstdint>
@@ -76,13 +77,13 @@ struct RecentFiles {
 //
 // The store must outlive the state. The pseudo-book "NUL" (and a path without
 // a file name) is never written.
-class FileState {
+class FileState final : public ContentsSink {
 public:
     // Reads the file's saved choices; both are -1 when none are stored or the
     // value is malformed. Nothing else is read until loadBookmarks.
     explicit FileState(std::string path, SettingsStore& store = settingsStore());
     // Saves the value when something changed (saveValue).
-    ~FileState();
+    ~FileState() override;
 
     FileState(const FileState&) = delete;
     FileState& operator=(const FileState&) = delete;
@@ -104,7 +105,7 @@ public:
     // Inserts an entry at its place (FindMode::InsertionPoint) and counts it;
     // returns its index.
     int addEntry(std::int32_t titleParagraph, std::int32_t titleParagraphCount, std::int32_t titleBody,
-        std::u16string_view title, const Position& position, std::uint32_t flags, std::int32_t level);
+        std::u16string_view title, const Position& position, std::uint32_t flags, std::int32_t level) override;
     // After a load: shifts the section levels so the lowest becomes 0 and
     // recounts. Returns the lowest level found (-1 without sections).
     int renumber();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "sources/LoadProgress.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "shell/VEZEvodi.h"
 
 #include "platform/ErrorReporter.h"
-#include "sources/PlainFileSource.h"
+#include "sources/ArchivePath.h"
 #include "sources/ZipArchive.h"
 
 #include <QDir>
@@ -34,21 +34,6 @@ constexpr int ParentIndex = -1;
 // The path text is never lower than this, so the list keeps its place on
 // small screens; a larger font makes it taller.
 constexpr int MinimumPathTextHeight = 18;
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    if (text.size() <= ending.size())
-        return false;
-    auto tail = text.substr(text.size() - ending.size());
-    return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-}
-
-bool isArchiveName(std::string_view name)
-{
-    return endsWithIgnoringCase(name, ".zip");
-}
 
 // The folder above `folder`: cut at the last '/', and '/' when that leaves
 // nothing.
@@ -133,10 +118,8 @@ QIcon ImageStrip::icon(int index)
 
 int imageForFileName(std::string_view name, bool insideArchive)
 {
-    for (std::string_view ending : { ".txt", ".xml", ".prc", ".pdb", ".fb2" }) {
-        if (endsWithIgnoringCase(name, ending))
-            return ImageStrip::BookFile;
-    }
+    if (isBookFileName(name))
+        return ImageStrip::BookFile;
     if (!insideArchive && isArchiveName(name))
         return ImageStrip::Archive;
     return ImageStrip::OtherFile;
@@ -348,7 +331,7 @@ void OpenFileDialog::goUp()
 {
     std::string up;
     if (m_archive && m_folder.size() > m_archivePath.size())
-        up = m_folder.substr(0, m_folder.rfind('\\'));
+        up = archivePathParent(m_folder);
     else
         up = parentFolder(m_folder);
     // Leaving the archive's top level leaves the archive.
@@ -365,7 +348,7 @@ void OpenFileDialog::enterFolder(const std::string& name)
         // where it is: names inside an archive never lead to folders of
         // this computer.
         if (m_archive->changeDirectory(name))
-            m_folder += '\\' + name;
+            m_folder = joinArchivePath(m_folder, name);
     } else {
         if (m_folder.empty() || m_folder.back() != '/')
             m_folder += '/';
@@ -376,11 +359,15 @@ void OpenFileDialog::enterFolder(const std::string& name)
 
 void OpenFileDialog::chooseFile(const std::string& name)
 {
-    const char separator = m_archive ? '\\' : '/';
-    std::string path = m_folder;
-    if (path.empty() || path.back() != separator)
-        path += separator;
-    path += name;
+    std::string path;
+    if (m_archive) {
+        path = joinArchivePath(m_folder, name);
+    } else {
+        path = m_folder;
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += name;
+    }
     m_result = path;
     if (!m_archive && isArchiveName(path)) {
         openArchive(path);
@@ -419,7 +406,7 @@ bool OpenFileDialog::openArchive(const std::string& path)
     }
     std::string member;
     if (archive->singleMember(member)) {
-        m_result = path + '\\' + member;
+        m_result = joinArchivePath(path, member);
         done(Accepted);
         return true;
     }

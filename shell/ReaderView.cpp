@@ -7,7 +7,7 @@
 #include "shell/TypedInput.h"
 #include "shell/VEZEvodi.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/ColorTable.h"
 #include "layout/PagePainter.h"
 #include "layout/StatusLine.h"

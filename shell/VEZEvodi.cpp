@@ -7,7 +7,8 @@
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
+#include "sources/ArchivePath.h"
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
@@ -107,18 +108,6 @@ const Accelerator Accelerators[] = {
     { command::Back, Qt::ALT | Qt::Key_Left },
     { command::Forward, Qt::ALT | Qt::Key_Right },
 };
-
-bool endsWithIgnoringCase(const std::string& text, std::string_view ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        char c = text[text.size() - ending.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != ending[i])
-            return false;
-    }
-    return true;
-}
 
 bool isQuoted(const std::string& path)
 {
@@ -469,7 +458,7 @@ bool VEZEvodi::startupOpen()
     bool retried = false;
     std::unique_ptr<Book> book;
     for (;;) {
-        if (path.size() > 4 && endsWithIgnoringCase(path, ".zip")) {
+        if (isArchiveName(path)) {
             std::string archive = path;
             std::string folder = archive;
             path = m_openDialog ? m_openDialog(folder) : std::string();

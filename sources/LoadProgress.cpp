@@ -1,30 +1,10 @@
 #include "sources/LoadProgress.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 
 namespace zelbo {
-
-namespace {
-
-class SteadyClock final : public MillisecondClock {
-public:
-    std::uint32_t tick() override
-    {
-        auto now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    }
-};
-
-}
-
-MillisecondClock& systemClock()
-{
-    static SteadyClock clock;
-    return clock;
-}
 
 LoadProgress::LoadProgress(std::string_view path, std::unique_ptr<ProgressWindow> window, MillisecondClock& clock)
     : m_window(std::move(window))

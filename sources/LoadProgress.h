@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "sources/ProgressSink.h"
 
 #include <cstdint>
@@ -26,16 +27,6 @@ public:
     // Paints the text line at once.
     virtual void repaintText() = 0;
 };
-
-// A millisecond tick that wraps around at 2^32, like the platform's tick count.
-class MillisecondClock {
-public:
-    virtual ~MillisecondClock() = default;
-    virtual std::uint32_t tick() = 0;
-};
-
-// A monotonic clock for the application.
-MillisecondClock& systemClock();
 
 // Shows how far a load has come: the bar at most once per 64 KiB of progress,
 // the window only when the load is still running after 0.7 seconds (short

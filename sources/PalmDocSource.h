@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sources/DataSource.h"
-#include "sources/PlainFileSource.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/File.h"
 #include "sources/DataSource.h"
 
 #include <cstdint>
@@ -8,41 +9,6 @@
 #include <string_view>
 
 namespace zelbo {
-
-// Why a file could not be opened. NotFound and BadPath are the causes the
-// user is told apart ("File not found"); everything else is an I/O error.
-enum class FileOpenError {
-    None,
-    NotFound, // the file does not exist
-    BadPath, // a folder on the way is missing or is not a folder, or the name is unusable
-    NotRegularFile, // a folder, a device or a pipe: never read as a book
-    AccessDenied,
-    Other,
-};
-
-// An open regular file, read-only. Owned by whatever reads it (a source); closed
-// when destroyed.
-class File {
-public:
-    // Opens `path` for reading. Only regular files open; on failure `error`
-    // tells why and the result is empty.
-    static std::unique_ptr<File> open(const std::string& path, FileOpenError& error);
-    ~File();
-
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    std::uint64_t length() const { return m_length; }
-    // Reads up to `count` bytes at `offset`; returns how many were read (fewer
-    // only at the end of the file). A read error throws std::system_error.
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count);
-
-private:
-    File(int descriptor, std::uint64_t length);
-
-    int m_descriptor;
-    std::uint64_t m_length;
-};
 
 // An ordinary file delivered as it is.
 class PlainFileSource final : public DataSource {
@@ -58,13 +24,5 @@ private:
     std::unique_ptr<File> m_file;
     std::uint32_t m_position { 0 };
 };
-
-// The part of `path` after its last separator, which is whichever of '\' and
-// '/' comes last; the whole path when it has neither.
-std::string fileNameOfPath(std::string_view path);
-
-// "%s: File not found" for a missing file or a bad path, "%s: I/O Error" for
-// any other cause, with `name` in place of %s.
-std::string fileErrorText(FileOpenError cause, std::string_view name);
 
 }

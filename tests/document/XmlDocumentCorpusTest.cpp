@@ -2,7 +2,9 @@
 // compared with a reference extraction written apart from the loader
 // (tests/document/fb2_reference.py, over Python's own XML parser).
 
-#include "document/Book.h"
+#include "document/DocumentFormat.h"
+#include "sources/ByteStream.h"
+#include "sources/SourceOpener.h"
 #include "document/XmlDocument.h"
 #include "platform/ErrorReporter.h"
 #include "tests/support/TestSupport.h"
@@ -28,7 +30,7 @@ std::string quoted(const std::filesystem::path& path)
 
 std::filesystem::path referenceScript()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "fb2_reference.py";
+    return test::sourceFile("tests/document/fb2_reference.py");
 }
 
 std::filesystem::path zelboProgram()
@@ -184,21 +186,40 @@ TEST_F(XmlDocumentCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
                                             "zelbo: Can't open file '.*'\n"));
 }
 
+// A book loaded as the reader loads it, without its saved state.
+struct OpenedBook {
+    std::unique_ptr<ByteStream> stream;
+    std::unique_ptr<Document> document;
+};
+
+OpenedBook openBook(const std::string& path)
+{
+    OpenedBook book;
+    auto source = openSource(path);
+    if (!source)
+        return book;
+    book.stream = std::make_unique<ByteStream>(std::move(source));
+    book.document = loadDocument(nullptr, *book.stream, detectFormat(*book.stream), -1, nullptr);
+    return book;
+}
+
 TEST_F(XmlDocumentCorpusTest, BooksInsideArchivesOpen)
 {
     ZELBO_CORPUS_FILE(archive, "zip/tolstoy_voina_i_mir_kniga1.fb2.zip");
     ZELBO_CORPUS_FILE(plain, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
-    auto zipped = Book::open(archive.string() + "\\tolstoy_voina_i_mir_kniga1.fb2");
-    auto unzipped = Book::open(plain.string());
-    ASSERT_TRUE(zipped);
-    ASSERT_TRUE(unzipped);
-    EXPECT_EQ(zipped->document().format(), XmlFormat);
-    ASSERT_EQ(zipped->document().bodyCount(), 3);
+    OpenedBook zippedBook = openBook(archive.string() + "\\tolstoy_voina_i_mir_kniga1.fb2");
+    OpenedBook unzippedBook = openBook(plain.string());
+    ASSERT_TRUE(zippedBook.document);
+    ASSERT_TRUE(unzippedBook.document);
+    Document* zipped = zippedBook.document.get();
+    Document* unzipped = unzippedBook.document.get();
+    EXPECT_EQ(zipped->format(), XmlFormat);
+    ASSERT_EQ(zipped->bodyCount(), 3);
     for (std::int32_t body = 0; body < 3; ++body) {
-        ASSERT_EQ(zipped->document().paragraphCount(body), unzipped->document().paragraphCount(body));
-        EXPECT_EQ(zipped->document().bodyName(body), unzipped->document().bodyName(body));
+        ASSERT_EQ(zipped->paragraphCount(body), unzipped->paragraphCount(body));
+        EXPECT_EQ(zipped->bodyName(body), unzipped->bodyName(body));
     }
-    for (std::int32_t index : { 0, 7, 500, 4000, zipped->document().paragraphCount(0) - 1 }) {
+    for (std::int32_t index : { 0, 7, 500, 4000, zipped->paragraphCount(0) - 1 }) {
         Paragraph a, b;
         zipped->getParagraph(a, 0, index);
         unzipped->getParagraph(b, 0, index);
@@ -207,7 +228,7 @@ TEST_F(XmlDocumentCorpusTest, BooksInsideArchivesOpen)
             << index;
     }
     Position note;
-    ASSERT_TRUE(zipped->document().lookupWord(u"n_1", note));
+    ASSERT_TRUE(zipped->lookupWord(u"n_1", note));
     EXPECT_EQ(note.body, 1);
 
     auto member = std::filesystem::path(archive.string() + "\\tolstoy_voina_i_mir_kniga1.fb2");

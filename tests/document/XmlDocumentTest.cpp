@@ -1,12 +1,13 @@
 #include "document/BinaryStream.h"
+#include "document/ContentsSink.h"
 #include "document/XmlDocument.h"
 #include "document/XmlDocumentText.h"
 #include "encodings/CodePageTable.h"
 #include "platform/ErrorReporter.h"
-#include "reading/FileState.h"
 #include "sources/ByteStream.h"
 #include "sources/ProgressSink.h"
-#include "tests/document/MemorySource.h"
+#include "tests/support/MemorySource.h"
+#include "tests/support/RecordedContents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
     }
     void TearDown() override { installErrorReporter(std::move(m_previous)); }
 
-    Loaded load(std::string_view bytes, std::int32_t encoding = -1, FileState* contents = nullptr,
+    Loaded load(std::string_view bytes, std::int32_t encoding = -1, ContentsSink* contents = nullptr,
         ProgressSink* progress = nullptr)
     {
         Loaded loaded;
@@ -266,8 +267,7 @@ TEST_F(XmlDocumentTest, PictureParagraphs)
 
 TEST_F(XmlDocumentTest, SectionTitlesMakeContentsEntries)
 {
-    MemorySettingsStore store;
-    FileState contents("book.fb2", store);
+    test::RecordedContents contents;
     Loaded loaded = load(book("<body><title><p>Book</p></title>"
                               "<section id=\"s1\"><title><p>Part</p></title>"
                               "<section><title><p>Chapter</p><p>One</p></title><p>x</p></section>"
@@ -281,15 +281,16 @@ TEST_F(XmlDocumentTest, SectionTitlesMakeContentsEntries)
         std::int32_t level;
     };
     const Expected expected[] = { { 3, 1, 1 }, { 6, 2, 2 }, { 11, 1, 2 } };
-    ASSERT_EQ(contents.entryCount(), 3) << "a title directly in a body gives none";
+    ASSERT_EQ(contents.entries.size(), 3u) << "a title directly in a body gives none";
     for (int i = 0; i < 3; ++i) {
-        const ContentsEntry& entry = contents.entries()[static_cast<std::size_t>(i)];
+        const test::RecordedContents::Entry& entry = contents.entries[static_cast<std::size_t>(i)];
         EXPECT_EQ(entry.position, (Position { expected[i].paragraph, 0, 0 }));
         EXPECT_EQ(entry.titleParagraph, expected[i].paragraph);
         EXPECT_EQ(entry.titleParagraphCount, expected[i].count);
         EXPECT_EQ(entry.titleBody, 0);
         EXPECT_EQ(entry.level, expected[i].level);
-        EXPECT_FALSE(entry.isBookmark());
+        EXPECT_EQ(entry.flags, 0u) << "sections, not bookmarks";
+        EXPECT_TRUE(entry.title.empty());
     }
     EXPECT_EQ(loaded.text(0, 3), "Part");
     Position section;

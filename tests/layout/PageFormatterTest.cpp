@@ -1,7 +1,7 @@
 #include "layout/PageFormatter.h"
 #include "layout/PageGeometry.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "tests/layout/LayoutFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "layout/PagePainter.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "platform/SettingsStore.h"
 #include "reading/FileState.h"

@@ -1,6 +1,6 @@
 #include "layout/ReadingView.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "platform/SettingsStore.h"
 #include "reading/FileState.h"
 #include "tests/layout/LayoutFixtures.h"

@@ -1,6 +1,6 @@
 #include "layout/StatusLine.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/PagePainter.h"
 #include "layout/SystemStatus.h"
 #include "platform/SettingsStore.h"

@@ -7,28 +7,18 @@
 namespace zelbo {
 namespace {
 
-void addSupply(const test::TemporaryFolder& root, const char* name, const char* type, const char* capacity)
-{
-    auto folder = root / name;
-    std::filesystem::create_directories(folder);
-    test::writeFileBytes(folder / "type", type);
-    if (capacity)
-        test::writeFileBytes(folder / "capacity", capacity);
-}
-
-TEST(SystemStatusTest, BatteryLevelFromTheFirstReadableBattery)
+TEST(SystemStatusTest, ReadsTheBatteryOfItsFolderAndAClockTime)
 {
     test::TemporaryFolder root;
-    EXPECT_EQ(readBatteryPercent(root.path()), 255); // no supplies at all
-    EXPECT_EQ(readBatteryPercent(root / "missing"), 255);
-
-    addSupply(root, "AC", "Mains\n", "100\n"); // not a battery
-    addSupply(root, "BAT0", "Battery\n", "garbage\n");
-    EXPECT_EQ(readBatteryPercent(root.path()), 255);
-    addSupply(root, "BAT1", "Battery\n", "87\n");
-    addSupply(root, "BAT2", "Battery\n", "12\n");
-    EXPECT_EQ(readBatteryPercent(root.path()), 87);
-    EXPECT_EQ(SystemStatus(root.path()).read().batteryPercent, 87);
+    std::filesystem::create_directories(root / "BAT1");
+    test::writeFileBytes(root / "BAT1" / "type", "Battery\n");
+    test::writeFileBytes(root / "BAT1" / "capacity", "87\n");
+    StatusReading reading = SystemStatus(root.path()).read();
+    EXPECT_EQ(reading.batteryPercent, 87);
+    EXPECT_GE(reading.hour, 0);
+    EXPECT_LT(reading.hour, 24);
+    EXPECT_GE(reading.minute, 0);
+    EXPECT_LT(reading.minute, 60);
 }
 
 }

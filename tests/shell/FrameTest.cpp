@@ -3,7 +3,7 @@
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 
 #include "tests/shell/ShellTestSupport.h"
 

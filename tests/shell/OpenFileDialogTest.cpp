@@ -4,7 +4,7 @@
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QApplication>

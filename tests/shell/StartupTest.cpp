@@ -2,7 +2,7 @@
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "reading/FileState.h"
 #include "tests/shell/ShellTestSupport.h"

@@ -38,51 +38,5 @@ TEST(PlainFileSource, ReadsTheFileThroughAStream)
     EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(content[fileBufSize()]));
 }
 
-TEST(PlainFileSource, OpenFailuresTellTheirCause)
-{
-    TemporaryFolder folder;
-    test::writeFileBytes(folder / "plain.txt", "x");
-    std::filesystem::create_directory(folder / "folder.txt");
-
-    struct Case {
-        std::string path;
-        FileOpenError cause;
-        const char* text;
-    };
-    const Case cases[] = {
-        { (folder / "missing.txt").string(), FileOpenError::NotFound, "a: File not found" },
-        { (folder / "plain.txt" / "inside.txt").string(), FileOpenError::BadPath, "a: File not found" },
-        { "", FileOpenError::BadPath, "a: File not found" },
-        { (folder / "folder.txt").string(), FileOpenError::NotRegularFile, "a: I/O Error" },
-        { "/dev/null", FileOpenError::NotRegularFile, "a: I/O Error" },
-    };
-    for (const auto& c : cases) {
-        FileOpenError error = FileOpenError::None;
-        EXPECT_FALSE(File::open(c.path, error)) << c.path;
-        EXPECT_EQ(error, c.cause) << c.path;
-        EXPECT_EQ(fileErrorText(error, "a"), c.text) << c.path;
-    }
-    EXPECT_EQ(fileErrorText(FileOpenError::Other, "dict.dic"), "dict.dic: I/O Error");
-}
-
-TEST(FileNameOfPath, CutsAtTheLastSeparatorOfEitherKind)
-{
-    struct Case {
-        const char* path;
-        const char* name;
-    };
-    const Case cases[] = {
-        { "book.txt", "book.txt" },
-        { "\\Books\\war.fb2", "war.fb2" },
-        { "/home/me/war.fb2", "war.fb2" },
-        { "C:\\Books\\lib.zip\\ru/tolstoy/war.fb2", "war.fb2" },
-        { "/home/me/lib.zip\\ru\\war.fb2", "war.fb2" },
-        { "folder/", "" },
-        { "", "" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(fileNameOfPath(c.path), c.name) << c.path;
-}
-
 }
 }

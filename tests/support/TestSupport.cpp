@@ -20,6 +20,11 @@ std::optional<std::filesystem::path> corpusFile(std::string_view relative)
     return path;
 }
 
+std::filesystem::path sourceFile(std::string_view relative)
+{
+    return std::filesystem::path(ZELBO_SOURCE_DIR) / relative;
+}
+
 std::filesystem::path testDataFile(std::string_view relative)
 {
     return std::filesystem::path(ZELBO_TEST_DATA_DIR) / relative;

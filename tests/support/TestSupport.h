@@ -16,6 +16,9 @@ namespace zelbo::test {
 // source tree.
 std::optional<std::filesystem::path> corpusFile(std::string_view relative);
 
+// A file of the source tree, by its path from the top ("tests/document/x.py").
+std::filesystem::path sourceFile(std::string_view relative);
+
 // A file under tests/data/.
 std::filesystem::path testDataFile(std::string_view relative);
 

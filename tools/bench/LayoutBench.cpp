@@ -6,7 +6,7 @@
 
 #ifdef ZELBO_HAVE_QT
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
 #include "platform/SettingsStore.h"

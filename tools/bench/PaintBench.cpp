@@ -5,7 +5,7 @@
 
 #ifdef ZELBO_HAVE_QT
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "layout/ColorTable.h"
 #include "layout/FontCache.h"
 #include "layout/PagePainter.h"

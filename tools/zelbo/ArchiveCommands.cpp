@@ -3,10 +3,9 @@
 
 #include "tools/zelbo/Command.h"
 
-#include "sources/PlainFileSource.h"
+#include "sources/ArchivePath.h"
 #include "sources/ZipArchive.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace zelbo::cli {
@@ -20,28 +19,15 @@ int runList(std::span<const std::string> words)
         return usageError(command, error);
     const std::string& path = arguments->single();
 
-    // As the reader opens a book inside an archive: the longest prefix, cut at
-    // a separator, that opens as a file is the archive; the rest is a folder
-    // inside it.
-    std::string archivePath = path;
-    FileOpenError firstCause = FileOpenError::None;
-    std::unique_ptr<File> file;
-    for (;;) {
-        FileOpenError cause = FileOpenError::None;
-        file = File::open(archivePath, cause);
-        if (file)
-            break;
-        if (firstCause == FileOpenError::None)
-            firstCause = cause;
-        std::size_t cut = archivePath.find_last_of("\\/");
-        if (cut == std::string::npos || cut == 0)
-            return failure(fileErrorText(firstCause, path));
-        archivePath.resize(cut);
-    }
-    std::string folder = path.substr(archivePath.size());
-    std::replace(folder.begin(), folder.end(), '/', '\\');
+    // As the reader opens a book inside an archive: the longest prefix that
+    // opens as a file is the archive; the rest is a folder inside it.
+    SplitPath split = splitArchivePath(path);
+    if (!split.file)
+        return failure(fileErrorText(split.cause, path));
+    const std::string& archivePath = split.filePath;
+    const std::string folder = split.inside.empty() ? std::string() : MemberSeparator + split.inside;
 
-    ZipArchive archive(std::move(file));
+    ZipArchive archive(std::move(split.file));
     if (!archive.readDirectory())
         return failure(archivePath + ": Invalid or unsupported ZIP file");
     if (folder.size() > 1 && !archive.changeDirectory(folder))

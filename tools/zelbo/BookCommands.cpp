@@ -4,7 +4,7 @@
 
 #include "tools/zelbo/Command.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "encodings/CodePageTable.h"
 #include "platform/SqliteSettingsStore.h"
 

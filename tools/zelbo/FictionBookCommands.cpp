@@ -2,7 +2,7 @@
 
 #include "tools/zelbo/Command.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "document/XmlDocumentText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/Position.h"
+#include "document/Position.h"
 #include "tools/zelbo/Command.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "tools/zelbo/PageOptions.h"
 #include "tools/zelbo/qt/OffscreenApplication.h"
 
-#include "document/Book.h"
+#include "reading/Book.h"
 #include "document/Picture.h"
 #include "layout/ColorTable.h"
 #include "layout/FontCache.h"

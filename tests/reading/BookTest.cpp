@@ -1,4 +1,4 @@
-#include "document/Book.h"
+#include "reading/Book.h"
 
 #include <gtest/gtest.h>
 
@@ -148,21 +148,6 @@ TEST(BookTest, BodyMinusOneMeansTheDictionaryOnlyWhileOneIsAttached)
     book->attachDictionary(nullptr);
     book->getParagraph(paragraph, -1, 0);
     EXPECT_EQ(textOf(paragraph), u"book");
-}
-
-TEST(BookTest, FormatNames)
-{
-    const std::pair<std::int32_t, std::string_view> cases[] = {
-        { -1, "Invalid format ID" },
-        { 0, "Line per paragraph" },
-        { 1, "Indented first line" },
-        { 2, "MAC Line per paragraph" },
-        { 3, "MAC Indented first line" },
-        { 4, "XML" },
-        { 5, "Invalid format ID" },
-    };
-    for (const auto& [id, name] : cases)
-        EXPECT_EQ(formatName(id), name) << id;
 }
 
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/DocumentFormat.h"
 #include "document/Paragraph.h"
+#include "document/Position.h"
 #include "reading/FileState.h"
-#include "reading/Position.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,13 +17,6 @@ namespace zelbo {
 class ByteStream;
 class DataSource;
 class ProgressSink;
-
-// Format ids: 0..3 the plain-text layouts, 4 FictionBook XML.
-inline constexpr std::int32_t FormatCount = 5;
-inline constexpr std::int32_t XmlFormat = 4;
-
-// The name of a format id; "Invalid format ID" outside 0..4.
-std::string_view formatName(std::int32_t format);
 
 // Makes the progress sink of one load of the book at `path` (the load
 // progress window in the reader); it is destroyed, which closes the window,
@@ -61,7 +55,7 @@ public:
     // Asked for the format the document already has and the encoding already
     // chosen, nothing is reloaded and only formatChoice is set.
     // `contentsTarget` receives generated contents entries, or none.
-    bool reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget);
+    bool reload(std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget);
     // Loads the document again with the current choices (a -1 format meaning
     // the current document's format, without detecting again), generating no
     // contents: after the element styles change.
@@ -132,12 +126,5 @@ private:
     FileState m_fileState;
     ProgressFactory m_progressFactory;
 };
-
-// Loads a document of `format` (0..4) from the stream into a private heap of
-// its own. Nothing for a format it cannot load or a load that fails; an
-// exception of the load (out of memory, a read error) goes to the caller,
-// with the heap already released.
-std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
-    std::int32_t encoding, FileState* contentsTarget);
 
 }

@@ -1,120 +1,15 @@
-#include "document/Book.h"
+#include "reading/Book.h"
 
-#include "document/TextDocument.h"
-#include "document/TextFormat.h"
-#include "document/XmlDocument.h"
 #include "encodings/CodePageTable.h"
-#include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
-#include "sources/PalmDocSource.h"
-#include "sources/PlainFileSource.h"
 #include "sources/ProgressSink.h"
-#include "sources/ZipArchive.h"
+#include "sources/SourceOpener.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace zelbo {
-
-namespace {
-
-// Paths inside an archive use '\'; on this system a '/' is taken the same way.
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-std::size_t lastSeparator(std::string_view path)
-{
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (isSeparator(path[i - 1]))
-            return i - 1;
-    }
-    return std::string_view::npos;
-}
-
-// The source a path names: a plain file, a Palm DOC database, or a member of a
-// ZIP archive named by the archive's path, a separator and the member's path.
-// The path is cut at its last separator, one level at a time, until a prefix
-// opens as a regular file; a prefix that had to be cut is an archive.
-std::unique_ptr<DataSource> openSource(const std::string& path)
-{
-    std::string current = path;
-    bool inArchive = false;
-    std::unique_ptr<File> file;
-    for (;;) {
-        FileOpenError cause = FileOpenError::None;
-        file = File::open(current, cause);
-        if (file)
-            break;
-        std::size_t cut = lastSeparator(current);
-        if (cut == std::string::npos || cut == 0)
-            return nullptr;
-        current.resize(cut);
-        inArchive = true;
-    }
-
-    if (!inArchive) {
-        if (isPalmDoc(*file))
-            return std::make_unique<PalmDocSource>(std::move(file));
-        return std::make_unique<PlainFileSource>(std::move(file));
-    }
-
-    auto archive = std::make_unique<ZipArchive>(std::move(file));
-    if (!archive->readDirectory())
-        return nullptr;
-    // What follows the archive's path, beginning with a separator.
-    std::string rest = path.substr(current.size());
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    std::size_t last = rest.rfind('\\');
-    if (last != std::string::npos && last > 0 && !archive->changeDirectory(rest.substr(0, last)))
-        return nullptr;
-    if (last != std::string::npos)
-        rest.erase(0, last + 1);
-    if (!archive->openMember(rest))
-        return nullptr;
-    // A Palm DOC database inside an archive is read like any other member.
-    return archive;
-}
-
-}
-
-std::string_view formatName(std::int32_t format)
-{
-    static constexpr std::string_view Names[FormatCount] = {
-        "Line per paragraph",
-        "Indented first line",
-        "MAC Line per paragraph",
-        "MAC Indented first line",
-        "XML",
-    };
-    if (format < 0 || format >= FormatCount)
-        return "Invalid format ID";
-    return Names[format];
-}
-
-std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
-    std::int32_t encoding, FileState* contentsTarget)
-{
-    if (format < 0)
-        return nullptr;
-    // The document owns the heap from here on; if the load throws, the heap
-    // goes with the half-built document.
-    auto heap = std::make_unique<PrivateHeap>();
-    if (format < TextFormatCount) {
-        stream.seek(0);
-        return std::make_unique<TextDocument>(progress, stream, std::move(heap), format, encoding, contentsTarget);
-    }
-    if (format == XmlFormat) {
-        auto document = std::make_unique<XmlDocument>(progress, stream, contentsTarget, std::move(heap));
-        document->setFormat(XmlFormat);
-        if (!document->load(encoding))
-            return nullptr;
-        return document;
-    }
-    return nullptr;
-}
 
 Book::Book(std::string path)
     : m_path(std::move(path))
@@ -180,7 +75,7 @@ std::unique_ptr<ProgressSink> Book::startProgress()
     return progress;
 }
 
-bool Book::reload(std::int32_t format, std::int32_t encoding, FileState* contentsTarget)
+bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget)
 {
     if (!m_stream)
         return false;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/File.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zelbo {
+
+// How books inside archives are named: the archive's path, the member
+// separator '\', and the member's path inside the archive with '\' between its
+// folders ("library.zip\novels\book.fb2"). On this system '/' is accepted
+// wherever '\' is, so a path typed with '/' after the archive's path names the
+// same member. Every place that builds or takes such a name apart goes through
+// these functions.
+inline constexpr char MemberSeparator = '\\';
+
+// '\' or '/'.
+bool isPathSeparator(char c);
+// The part of `path` after its last separator, which is whichever of '\' and
+// '/' comes last; the whole path when it has neither.
+std::string fileNameOfPath(std::string_view path);
+// A ZIP archive by its name: at least one character and then ".zip" in any
+// case.
+bool isArchiveName(std::string_view name);
+// A book by its name: ".txt", ".xml", ".prc", ".pdb" or ".fb2" in any case.
+bool isBookFileName(std::string_view name);
+
+// `archive` joined with a member path: one '\' between them, and '\' between
+// the member's folders.
+std::string joinArchivePath(std::string_view archive, std::string_view member);
+
+// A path split into the longest prefix that opens as a regular file and what
+// follows it. The prefix is found by cutting the path at its last separator,
+// one level at a time. When it had to be cut, the file is taken for an
+// archive and `inside` is the member path that follows it, with '\'
+// separators and no leading one.
+struct SplitPath {
+    std::unique_ptr<File> file;
+    std::string filePath;
+    std::string inside;
+    bool inArchive { false };
+    // Why the whole path did not open as a file (None when it did); the
+    // cause to report when no prefix opens either.
+    FileOpenError cause { FileOpenError::None };
+};
+SplitPath splitArchivePath(const std::string& path);
+
+// A path inside an archive one level up: cut at its last '\'.
+std::string_view archivePathParent(std::string_view path);
+
+// A member path's folder ("" at the top) and its last name.
+std::string_view memberFolder(std::string_view member);
+std::string_view memberName(std::string_view member);
+
+}

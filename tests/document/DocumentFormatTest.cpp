@@ -1,0 +1,86 @@
+#include "document/DocumentFormat.h"
+
+#include "sources/ByteStream.h"
+#include "tests/support/MemorySource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zelbo {
+namespace {
+
+TEST(DocumentFormatTest, FormatNamesComeFromTheTable)
+{
+    const std::pair<std::int32_t, std::string_view> cases[] = {
+        { -1, "Invalid format ID" },
+        { 0, "Line per paragraph" },
+        { 1, "Indented first line" },
+        { 2, "MAC Line per paragraph" },
+        { 3, "MAC Indented first line" },
+        { 4, "XML" },
+        { 5, "Invalid format ID" },
+    };
+    for (const auto& [id, name] : cases)
+        EXPECT_EQ(formatName(id), name) << id;
+}
+
+TEST(DocumentFormatTest, DetectsXmlAndTheLineLayout)
+{
+    auto lines = [](int count, int indented, char end) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i < indented ? " line" : "line") + end;
+        return text;
+    };
+    struct Case {
+        std::string bytes;
+        std::int32_t format;
+    };
+    const Case cases[] = {
+        { "<?xml v", 2 }, // 7 bytes: too short for XML
+        { "<?xml ve", 2 }, // exactly 8 bytes: still too short
+        { "<?xml ver", 4 },
+        { "\xEF\xBB\xBF<?xml version=\"1.0\"?>", 4 },
+        { "", 2 },
+        { "no breaks at all", 2 },
+        { lines(10, 4, '\n'), 1 }, // ten lines and the empty remainder make eleven
+        { lines(9, 4, '\n'), 0 },
+        { lines(10, 3, '\n'), 0 },
+        { lines(10, 4, '\r'), 3 },
+        { lines(9, 4, '\r'), 2 },
+        { lines(10, 4, '\n') + std::string(81, 'x') + "\n", 0 }, // a closed line of 81 bytes
+        { lines(10, 4, '\n') + std::string(80, 'x') + "\n", 1 },
+        { lines(10, 4, '\n') + std::string(500, 'x'), 1 }, // an unfinished line of any length
+        { std::string(81, 'x') + "\n" + lines(20, 20, '\n'), 0 },
+        { std::string(79, 'x') + "\r\n" + lines(20, 20, '\n'), 1 }, // the carriage return counts: 80 bytes
+        { std::string(80, 'x') + "\r\n" + lines(20, 20, '\n'), 0 },
+        { lines(50, 0, '\n') + lines(10, 10, '\n'), 0 }, // only the first 50 lines are looked at
+        { lines(46, 0, '\n') + lines(10, 10, '\n'), 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detectFormat(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.format)
+            << c.bytes.substr(0, 40);
+        auto stream = test::memoryStream(c.bytes);
+        EXPECT_EQ(detectFormat(*stream), c.format);
+    }
+}
+
+TEST(DocumentFormatTest, EveryRowLoadsItsOwnId)
+{
+    for (const DocumentFormat& format : documentFormats()) {
+        EXPECT_EQ(documentFormat(format.id), &format);
+        auto stream = test::memoryStream(format.id == XmlFormat ? "<?xml version=\"1.0\"?><FictionBook><body><p>x</p></body></FictionBook>" : "line\n");
+        auto document = loadDocument(nullptr, *stream, format.id, -1, nullptr);
+        ASSERT_TRUE(document) << format.name;
+        EXPECT_EQ(document->format(), format.id) << format.name;
+    }
+    auto stream = test::memoryStream("line\n");
+    EXPECT_FALSE(loadDocument(nullptr, *stream, FormatCount, -1, nullptr));
+    EXPECT_FALSE(loadDocument(nullptr, *stream, -1, -1, nullptr));
+}
+
+}
+}
