@@ -39,7 +39,7 @@ public:
         for (auto& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = (test::binaryDir() / "zelbo-reader").string();
+        std::string program = test::builtProgram("zelbo-reader").string();
         std::string copy = argument;
         std::vector<char*> argv { program.data() };
         if (!copy.empty())
@@ -88,8 +88,7 @@ class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(test::binaryDir() / "zelbo-reader"))
-            GTEST_SKIP() << "zelbo-reader is not built";
+        ASSERT_TRUE(std::filesystem::exists(test::builtProgram("zelbo-reader")));
         std::filesystem::create_directories(config);
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);

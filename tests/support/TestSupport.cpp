@@ -37,6 +37,14 @@ std::filesystem::path binaryDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+std::filesystem::path builtProgram(std::string_view name)
+{
+    std::filesystem::path program = binaryDir() / name;
+    if (!std::filesystem::exists(program))
+        ADD_FAILURE() << program << " has not been built";
+    return program;
+}
+
 std::vector<unsigned char> readFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

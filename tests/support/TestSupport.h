@@ -24,6 +24,9 @@ std::filesystem::path testDataFile(std::string_view relative);
 
 // The folder the programs were built into ($ZELBO_BIN_DIR under ctest).
 std::filesystem::path binaryDir();
+// A program the build made, by name ("zelbo"). Every suite that runs one
+// depends on it in the build, so a missing one fails the calling test.
+std::filesystem::path builtProgram(std::string_view name);
 
 std::vector<unsigned char> readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -17,8 +17,7 @@ std::string quoted(const std::filesystem::path& path)
 
 test::CommandResult zelbo(const std::string& arguments, const std::string& environment = {})
 {
-    auto program = test::binaryDir() / "zelbo";
-    EXPECT_TRUE(std::filesystem::exists(program)) << program << " has not been built";
+    auto program = test::builtProgram("zelbo");
     return test::runCommand(environment + " " + quoted(program) + " " + arguments + " 2>&1");
 }
 

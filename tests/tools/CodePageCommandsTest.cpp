@@ -23,8 +23,7 @@ std::string quoted(const std::filesystem::path& path)
 // Runs `zelbo ARGUMENTS`, with stdout as the output, or stderr when asked.
 test::CommandResult zelbo(const std::string& arguments, bool errorOutput = false)
 {
-    auto program = test::binaryDir() / "zelbo";
-    EXPECT_TRUE(std::filesystem::exists(program)) << program << " has not been built";
+    auto program = test::builtProgram("zelbo");
     return test::runCommand(quoted(program) + " " + arguments + (errorOutput ? " 2>&1 >/dev/null" : " 2>/dev/null"));
 }
 

@@ -52,6 +52,11 @@ std::span<const Command> commands();
 // The subcommand of that name; it must exist.
 const Command& commandNamed(std::string_view name);
 
+// The program that runs the subcommands needing real fonts, and the hand-over
+// to it: the process is replaced, so this returns only when that fails.
+inline constexpr std::string_view PagesProgramName = "zelbo-pages";
+int runInPagesProgram(std::string_view subcommand, std::span<const std::string> words);
+
 // Shared helpers for subcommands: diagnostics go to stderr, results to stdout.
 int usageError(const Command& command, std::string_view message);
 int failure(std::string_view message);

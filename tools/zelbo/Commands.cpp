@@ -1,7 +1,6 @@
 #include "tools/zelbo/Command.h"
 
 #include <algorithm>
-
 #include <array>
 
 namespace zelbo::cli {
@@ -15,9 +14,19 @@ int runText(std::span<const std::string> words);
 int runList(std::span<const std::string> words);
 int runInfo(std::span<const std::string> words);
 int runContents(std::span<const std::string> words);
-#ifdef ZELBO_HAVE_QT
+#ifdef ZELBO_PAGES_PROGRAM
 int runLayout(std::span<const std::string> words);
 int runRender(std::span<const std::string> words);
+#else
+// zelbo itself links no Qt: it hands these to zelbo-pages.
+int runLayout(std::span<const std::string> words)
+{
+    return runInPagesProgram("layout", words);
+}
+int runRender(std::span<const std::string> words)
+{
+    return runInPagesProgram("render", words);
+}
 #endif
 int runBodies(std::span<const std::string> words);
 
@@ -36,7 +45,6 @@ constexpr Command Commands[] = {
     { "info", "the book information of the About box", "zelbo info BOOK [--config-dir DIR]", runInfo },
     { "contents", "the contents entries: level, body, paragraph, offset, title (tab-separated)",
         "zelbo contents BOOK [--config-dir DIR]", runContents },
-#ifdef ZELBO_HAVE_QT
     { "layout", "pages formatted with the real fonts: a line per page, then column, position, x, height and text",
         "zelbo layout BOOK [--size WxH] [--font FACE] [--font-size N] [--bold 0|1] [--columns N] [--margin N] "
         "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
@@ -44,7 +52,6 @@ constexpr Command Commands[] = {
     { "render", "pages painted as the reader paints them, one PNG per page (OUT-2.png... after the first)",
         "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N]",
         runRender },
-#endif
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
 };
 

@@ -2,8 +2,8 @@
 // fonts, one line of text per layout line.
 
 #include "tools/zelbo/Command.h"
-#include "tools/zelbo/PageOptions.h"
-#include "tools/zelbo/qt/OffscreenApplication.h"
+#include "tools/zelbo/pages/PageOptions.h"
+#include "tools/zelbo/pages/OffscreenApplication.h"
 
 #include "reading/Book.h"
 #include "layout/FontCache.h"

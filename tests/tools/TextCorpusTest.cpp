@@ -127,8 +127,7 @@ TEST(TextCorpusTest, ZelboTextMatchesAReferenceSplitterOnRealBooks)
         { "txt/ru/gogol_viy.cp866.crlf.txt", 2, 866, "CP866", false },
         { "txt/ru/bulgakov_zapiski_yunogo_vracha.librutxt.cp1251.txt", 1, 1251, "CP1251", false }, // hard-wrapped
     };
-    auto program = test::binaryDir() / "zelbo";
-    ASSERT_TRUE(std::filesystem::exists(program)) << program << " has not been built";
+    auto program = test::builtProgram("zelbo");
     for (const Case& c : cases) {
         auto path = test::corpusFile(c.book);
         if (!path) {

@@ -1,6 +1,8 @@
 // zelbo render: the reader's painting offscreen, in every orientation.
 
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -11,15 +13,9 @@ namespace {
 
 class RenderCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(test::binaryDir() / "zelbo"))
-            GTEST_SKIP() << "zelbo is not built";
-    }
-
     test::CommandResult render(const std::filesystem::path& book, const std::string& arguments)
     {
-        return test::runCommand("QT_QPA_PLATFORM=offscreen '" + (test::binaryDir() / "zelbo").string() + "' render '"
+        return test::runCommand("QT_QPA_PLATFORM=offscreen '" + test::builtProgram("zelbo").string() + "' render '"
             + book.string() + "' " + arguments + " 2>&1");
     }
 

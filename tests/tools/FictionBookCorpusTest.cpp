@@ -1,6 +1,6 @@
 // FictionBook books of the shared corpus, opened as the reader opens them and
 // compared with a reference extraction written apart from the loader
-// (tests/document/fb2_reference.py, over Python's own XML parser).
+// (tests/tools/fb2_reference.py, over Python's own XML parser).
 
 #include "document/DocumentFormat.h"
 #include "sources/ByteStream.h"
@@ -30,12 +30,12 @@ std::string quoted(const std::filesystem::path& path)
 
 std::filesystem::path referenceScript()
 {
-    return test::sourceFile("tests/document/fb2_reference.py");
+    return test::sourceFile("tests/tools/fb2_reference.py");
 }
 
 std::filesystem::path zelboProgram()
 {
-    return test::binaryDir() / "zelbo";
+    return test::builtProgram("zelbo");
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -76,17 +76,16 @@ std::vector<std::string> readerParagraphs(const std::string& output)
     return kept;
 }
 
-class XmlDocumentCorpusTest : public ::testing::Test {
+class FictionBookCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!test::haveProgram("python3"))
             GTEST_SKIP() << "python3 is not here; skipping";
-        ASSERT_TRUE(std::filesystem::exists(zelboProgram())) << zelboProgram() << " has not been built";
     }
 };
 
-TEST_F(XmlDocumentCorpusTest, TextOfTheFirstBodyMatchesTheReference)
+TEST_F(FictionBookCorpusTest, TextOfTheFirstBodyMatchesTheReference)
 {
     ZELBO_CORPUS_FILE(anyBook, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
     int compared = 0;
@@ -116,7 +115,7 @@ TEST_F(XmlDocumentCorpusTest, TextOfTheFirstBodyMatchesTheReference)
     EXPECT_GE(compared, 9);
 }
 
-TEST_F(XmlDocumentCorpusTest, ContentsListSectionTitlesWithTheirLevels)
+TEST_F(FictionBookCorpusTest, ContentsListSectionTitlesWithTheirLevels)
 {
     for (const char* name : { "fb2/tolstoy_voina_i_mir_kniga1.fb2", "fb2/coolreader_gribov_example.fb2",
              "fb2/fb2cng_Test_ru.fb2", "fb2/twain_tom_sawyer_en.fb2" }) {
@@ -153,7 +152,7 @@ TEST_F(XmlDocumentCorpusTest, ContentsListSectionTitlesWithTheirLevels)
     }
 }
 
-TEST_F(XmlDocumentCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
+TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
 {
     struct Case {
         const char* name;
@@ -203,7 +202,7 @@ OpenedBook openBook(const std::string& path)
     return book;
 }
 
-TEST_F(XmlDocumentCorpusTest, BooksInsideArchivesOpen)
+TEST_F(FictionBookCorpusTest, BooksInsideArchivesOpen)
 {
     ZELBO_CORPUS_FILE(archive, "zip/tolstoy_voina_i_mir_kniga1.fb2.zip");
     ZELBO_CORPUS_FILE(plain, "fb2/tolstoy_voina_i_mir_kniga1.fb2");

@@ -60,7 +60,7 @@ std::vector<PrintedPage> parsePages(const std::string& output)
 
 std::vector<PrintedPage> layout(const std::filesystem::path& book, const std::string& options, int* status = nullptr)
 {
-    auto result = test::runCommand((test::binaryDir() / "zelbo").string() + " layout '" + book.string() + "' "
+    auto result = test::runCommand(test::builtProgram("zelbo").string() + " layout '" + book.string() + "' "
         + options + " 2>/dev/null");
     if (status)
         *status = result.status;

@@ -1,4 +1,4 @@
-#include "tools/zelbo/qt/OffscreenApplication.h"
+#include "tools/zelbo/pages/OffscreenApplication.h"
 
 namespace zelbo::cli {
 

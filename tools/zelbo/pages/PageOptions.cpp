@@ -1,4 +1,4 @@
-#include "tools/zelbo/PageOptions.h"
+#include "tools/zelbo/pages/PageOptions.h"
 
 #include <charconv>
 #include <climits>

@@ -2,8 +2,8 @@
 // files, without a display.
 
 #include "tools/zelbo/Command.h"
-#include "tools/zelbo/PageOptions.h"
-#include "tools/zelbo/qt/OffscreenApplication.h"
+#include "tools/zelbo/pages/PageOptions.h"
+#include "tools/zelbo/pages/OffscreenApplication.h"
 
 #include "reading/Book.h"
 #include "document/Picture.h"
