@@ -11,6 +11,7 @@
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtConversions.h"
 #include "reading/FileState.h"
 
 #include <QAction>
@@ -123,11 +124,6 @@ bool endsWithIgnoringCase(const std::string& text, std::string_view ending)
 bool isQuoted(const std::string& path)
 {
     return path.size() > 2 && path.front() == '"' && path.back() == '"';
-}
-
-QString toQString(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 }
