@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/FontBackend.h"
+#include "layout/Color.h"
 
 #include <array>
 #include <string_view>

@@ -6,7 +6,6 @@ DrawContext::DrawContext(FontCache& cache, DrawDevice& device)
     : m_cache(cache)
     , m_device(device)
 {
-    m_device.setTransparentBackground();
 }
 
 DrawContext::~DrawContext()
@@ -19,12 +18,6 @@ void DrawContext::endDraw()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_haveSavedFont)
-        m_device.selectFont(m_savedFont);
-    if (m_haveSavedPen) {
-        PenHandle ours = m_device.selectPen(m_savedPen);
-        m_device.deletePen(ours);
-    }
     if (m_font) {
         m_cache.release(m_font);
         m_font = nullptr;
@@ -44,11 +37,6 @@ void DrawContext::selectFont(std::int32_t size, std::uint32_t style, bool uprigh
         m_font = nullptr;
     }
     m_font = m_cache.acquire(size, style, orientation);
-    PlatformFont* previous = m_device.selectFont(m_font->handle.get());
-    if (!m_haveSavedFont) {
-        m_savedFont = previous;
-        m_haveSavedFont = true;
-    }
 }
 
 void DrawContext::selectRelativeFont(std::int32_t delta, std::uint32_t style, bool upright)
@@ -94,35 +82,11 @@ std::int32_t DrawContext::pixelsPerInch()
     return m_pixelsPerInch;
 }
 
-void DrawContext::setTextColor(Color color)
+void DrawContext::drawText(std::int32_t x, std::int32_t y, std::u16string_view text,
+    std::span<const std::int32_t> advances, Color color)
 {
-    if (color == m_textColor)
-        return;
-    m_textColor = color;
-    m_device.setTextColor(color);
-}
-
-void DrawContext::setBackColor(Color color)
-{
-    if (color == m_backColor)
-        return;
-    m_backColor = color;
-    m_device.setBackColor(color);
-}
-
-void DrawContext::setPenColor(Color color)
-{
-    if (color == m_penColor)
-        return;
-    PenHandle pen = m_device.createPen(color);
-    PenHandle previous = m_device.selectPen(pen);
-    if (!m_haveSavedPen) {
-        m_savedPen = previous;
-        m_haveSavedPen = true;
-    } else {
-        m_device.deletePen(previous);
-    }
-    m_penColor = color;
+    if (m_font && m_font->handle)
+        m_device.drawText(*m_font->handle, x, y, text, advances, color);
 }
 
 }

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "layout/FontBackend.h"
+#include "layout/DrawDevice.h"
 #include "layout/FontCache.h"
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace zelbo {
 
 // A short-lived wrapper around one device for one operation (formatting a
-// page, painting, hit-testing). It remembers the font, pen and colours it has
-// selected so that each reaches the device only when it changes, and at the
-// end puts back the font and pen it found. Construction is `beginDraw`;
-// `endDraw` runs at the latest when the context goes.
+// page, painting, hit-testing). It holds the current font, taken from the
+// cache and kept until another is made current or the operation ends, so
+// that measuring a run of characters and drawing it cost no look-up. `endDraw`
+// runs at the latest when the context goes.
 class DrawContext {
 public:
     struct LineMetrics {
@@ -24,6 +26,7 @@ public:
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
 
+    // Gives the current font back to the cache.
     void endDraw();
 
     // Makes the font of that size and style current: upright ones for
@@ -39,12 +42,12 @@ public:
     // With the current font; see PlatformFont::measureText.
     TextExtent measureText(const char16_t* text, std::int32_t count, std::int32_t maxExtent,
         std::int32_t* partialExtents);
+    // Asked of the device once per context.
     std::int32_t pixelsPerInch();
 
-    // Each touches the device only when the colour differs from the last one set.
-    void setTextColor(Color color);
-    void setBackColor(Color color);
-    void setPenColor(Color color);
+    // DrawDevice::drawText with the current font; nothing without one.
+    void drawText(std::int32_t x, std::int32_t y, std::u16string_view text, std::span<const std::int32_t> advances,
+        Color color);
 
     DrawDevice& device() { return m_device; }
     FontCache& cache() { return m_cache; }
@@ -54,13 +57,6 @@ private:
     FontCache& m_cache;
     DrawDevice& m_device;
     FontEntry* m_font { nullptr };
-    PlatformFont* m_savedFont { nullptr };
-    bool m_haveSavedFont { false };
-    PenHandle m_savedPen { 0 };
-    bool m_haveSavedPen { false };
-    Color m_textColor { 0x000000 };
-    Color m_backColor { 0xFFFFFF };
-    Color m_penColor { 0x000000 };
     std::int32_t m_pixelsPerInch { 0 };
     bool m_ended { false };
 };

@@ -7,16 +7,12 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace zelbo {
 
 class Book;
 class FileState;
-class PageFormatter;
-class ReadingView;
-class StatusSource;
 
 // The lines one column painter is given: the column's own lines and the line
 // after them (the next column's first line or the page's sentinel), whose
@@ -37,15 +33,16 @@ public:
     const PageGeometry& geometry() const { return m_geometry; }
     const ColorTable& colors() const { return m_colors; }
 
-    // Text with its top left at page point (x, y), in `pageRect` (filled first
-    // with the background colour when opaque); with no text, only the fill.
-    // The font's own advances are used when `advances` is null.
-    void drawTextAt(std::int32_t x, std::int32_t y, const Rect& pageRect, const char16_t* text, std::int32_t count,
-        const std::int32_t* advances, bool opaque);
-    void fillRect(const Rect& pageRect) { drawTextAt(pageRect.left, pageRect.top, pageRect, nullptr, 0, nullptr, true); }
-    // A line from a to b (b itself not drawn) with the current pen.
-    void drawSegment(Point a, Point b);
-    void drawPolyline(std::span<const Point> points);
+    // An empty rectangle draws nothing.
+    void fillRect(const Rect& pageRect, Color color);
+    // Text in the context's current font with the top left of its first
+    // character cell at page point (x, y), on no background. The font's own
+    // advances are used when `advances` is empty. Empty text draws nothing.
+    void drawText(std::int32_t x, std::int32_t y, std::u16string_view text, std::span<const std::int32_t> advances,
+        Color color);
+    // A line from a to b (b itself not drawn).
+    void drawSegment(Point a, Point b, Color color);
+    void drawPolyline(std::span<const Point> points, Color color);
     // Rows sourceY .. sourceY + stripHeight of a picture of page size
     // pictureWidth x pictureHeight whose bitmap is already turned for the
     // orientation, drawn with its top left at page point (x, y).
@@ -69,36 +66,5 @@ private:
     const PageGeometry& m_geometry;
     const ColorTable& m_colors;
 };
-
-// Everything one paint of the reading view reads.
-struct PageScene {
-    const PageFormatter* formatter { nullptr }; // none: the page is blank
-    Book* book { nullptr };
-    const FileState* fileState { nullptr };
-    std::int32_t margin { 3 };
-    bool showProgress { true };
-    // The status line: the clock and battery when the clock is on, and the
-    // width kept for them at the right end.
-    bool clockEnable { true };
-    std::int32_t clockAreaWidth { 60 };
-    StatusSource* status { nullptr };
-    // The direct-entry box and the popup, in page coordinates.
-    Rect entryBox;
-    std::u16string entryText;
-    bool entryBoxVisible { false };
-    Rect popup;
-    std::span<const LayoutLine> popupLines;
-    bool popupVisible { false };
-};
-
-// The scene of a reading view's page: its formatter, book, file state,
-// margin, progress strip and the place of the direct-entry box. The clock,
-// the typed text and the popup are the caller's to add.
-PageScene sceneOf(const ReadingView& view);
-
-// Paints the columns of the page, the status line, the direct-entry box and
-// the popup where they meet the window rectangle `update`.
-void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTable& colors, const PageScene& scene,
-    const Rect& update);
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/FontBackend.h"
+#include "layout/Rect.h"
 #include "document/Position.h"
 
 #include <cstdint>

@@ -1,60 +1,20 @@
 #pragma once
 
+#include "layout/DisplaySettings.h"
+#include "layout/DrawDevice.h"
 #include "layout/FontCache.h"
 #include "layout/PageFormatter.h"
 #include "layout/PageGeometry.h"
+#include "layout/ReadingViewHost.h"
 #include "document/Position.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace zelbo {
 
 class Book;
 class FileState;
-class SettingsStore;
-
-// The display settings of the "Parameters" section that the reading view
-// works from, with their defaults.
-struct DisplaySettings {
-    std::string fontFace { "Tahoma" };
-    std::int32_t fontSize { 12 };
-    bool fontBold { true };
-    bool clearType { true };
-    std::int32_t orientation { 0 };
-    std::int32_t margins { 3 };
-    bool justify { true };
-    bool hyphenate { false };
-    std::int32_t bottomMargin { 6 };
-    std::int32_t columns { 1 };
-    bool showProgress { true };
-    std::int32_t fontCacheSize { 6 };
-
-    // Reads every value with its default; "Columns" outside 1..4 reads as 1
-    // and an orientation other than the four turns as 0.
-    static DisplaySettings read(const SettingsStore& store);
-};
-
-// What the view asks of the window and of the navigation history that live
-// above it. Every operation may be left as it is by a host that has no use
-// for it (tests, the command-line tool).
-class ReadingViewHost {
-public:
-    virtual ~ReadingViewHost() = default;
-    // Repaint the whole window / one window rectangle.
-    virtual void invalidateAll() { }
-    virtual void invalidateRect(const Rect&) { }
-    // Record the place being left before a jump; forget every place.
-    virtual void pushHistory() { }
-    virtual void clearHistory() { }
-    // The place in the book proper that the reader is at, for saving: the
-    // page start unless a dictionary article is shown.
-    virtual Position currentBookPosition(const Position& pageStart)
-    {
-        return pageStart.body == -1 ? Position {} : pageStart;
-    }
-};
 
 // The reading view without its window: the book, the page formatter, the page
 // geometry and the movement operations that commands, keys, the stylus and

@@ -73,45 +73,40 @@ void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& 
     const std::int32_t l = strip.left;
     const std::int32_t t = strip.top;
     const std::int32_t r = strip.right;
-    const std::int32_t b = strip.bottom;
     const std::int32_t k = status.clockAreaWidth;
     const std::int32_t length = (r - l) - k - 2 * GaugeInset;
 
-    context.setBackColor(colors.color(ColorTable::Background));
-    painter.fillRect(strip);
+    painter.fillRect(strip, colors.color(ColorTable::Background));
 
     const std::int32_t filled = status.total == 0 ? length : scaled(length, status.current, status.total);
-    context.setPenColor(colors.color(ColorTable::Gauge));
-    painter.drawSegment({ l + GaugeInset, t + 1 }, { l + GaugeInset + filled, t + 1 });
-    painter.drawSegment({ l + GaugeInset, t + 3 }, { l + GaugeInset + filled, t + 3 });
+    const Color gauge = colors.color(ColorTable::Gauge);
+    painter.drawSegment({ l + GaugeInset, t + 1 }, { l + GaugeInset + filled, t + 1 }, gauge);
+    painter.drawSegment({ l + GaugeInset, t + 3 }, { l + GaugeInset + filled, t + 3 }, gauge);
 
-    context.setPenColor(colors.color(ColorTable::SectionTick));
-    painter.drawSegment({ l + 3, t + 2 }, { r - k - 3, t + 2 });
+    const Color section = colors.color(ColorTable::SectionTick);
+    painter.drawSegment({ l + 3, t + 2 }, { r - k - 3, t + 2 }, section);
     for (std::int32_t x : { l + 4, l + 7, r - k - 8, r - k - 5 })
-        painter.drawSegment({ x, t + 1 }, { x, t + 4 });
+        painter.drawSegment({ x, t + 1 }, { x, t + 4 }, section);
     for (std::int32_t x : { l + 5, l + 8, r - k - 9, r - k - 6 })
-        painter.drawSegment({ x, t }, { x, t + 5 });
+        painter.drawSegment({ x, t }, { x, t + 5 }, section);
 
     if (status.total != 0) {
         const std::int32_t w = (r - l) / 3;
         const bool topLevel = status.topLevelCount < w;
         const bool nested = status.entryCount < w;
         const bool bookmarks = status.bookmarkCount < w;
+        const Color bookmark = colors.color(ColorTable::BookmarkTick);
         for (const auto& tick : status.ticks) {
             bool wanted = tick.bookmark ? bookmarks : tick.level > 0 ? nested : topLevel;
             if (!wanted)
                 continue;
             const std::int32_t x = l + GaugeInset + scaled(length, tick.offset, status.total);
-            if (tick.bookmark) {
-                context.setPenColor(colors.color(ColorTable::BookmarkTick));
-                painter.drawSegment({ x, t }, { x, t + 5 });
-            } else {
-                context.setPenColor(colors.color(ColorTable::SectionTick));
-                if (tick.level > 0)
-                    painter.drawSegment({ x, t + 1 }, { x, t + 4 });
-                else
-                    painter.drawSegment({ x, t }, { x, t + 5 });
-            }
+            if (tick.bookmark)
+                painter.drawSegment({ x, t }, { x, t + 5 }, bookmark);
+            else if (tick.level > 0)
+                painter.drawSegment({ x, t + 1 }, { x, t + 4 }, section);
+            else
+                painter.drawSegment({ x, t }, { x, t + 5 }, section);
         }
     }
 
@@ -121,9 +116,7 @@ void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& 
     std::string text = status.text(reading.hour, reading.minute, reading.batteryPercent);
     std::u16string wide(text.begin(), text.end());
     context.selectFont(9, FontStyle::KeepWeight | FontStyle::FixedFace, false);
-    context.setTextColor(colors.color(ColorTable::Text));
-    painter.drawTextAt(r - k - 1, t - 4, { r - k - 1, t - 4, r, b }, wide.data(), static_cast<std::int32_t>(wide.size()),
-        nullptr, false);
+    painter.drawText(r - k - 1, t - 4, wide, {}, colors.color(ColorTable::Text));
 }
 
 StatusTap statusTapAt(Point page, std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t clockAreaWidth,

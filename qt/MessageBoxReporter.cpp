@@ -1,5 +1,7 @@
 #include "qt/MessageBoxReporter.h"
 
+#include "qt/QtConversions.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -13,8 +15,7 @@ MessageBoxReporter::MessageBoxReporter(std::function<QWidget*()> owner)
 void MessageBoxReporter::showError(std::string_view message)
 {
     QWidget* owner = m_owner ? m_owner() : nullptr;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-        QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), toQString(message), QMessageBox::Ok, owner);
     box.exec();
 }
 

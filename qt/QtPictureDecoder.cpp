@@ -1,5 +1,7 @@
 #include "qt/QtPictureDecoder.h"
 
+#include "qt/QtConversions.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -58,17 +60,7 @@ std::shared_ptr<const Picture> QtPictureDecoder::decode(const std::vector<unsign
         flat = flat.transformed(QTransform().rotate(-orientation / 10.0));
     }
 
-    auto picture = std::make_shared<Picture>();
-    picture->width = flat.width();
-    picture->height = flat.height();
-    picture->pixels.resize(static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height));
-    for (int y = 0; y < flat.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
-        for (int x = 0; x < flat.width(); ++x)
-            picture->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)]
-                = 0xFF000000u | (row[x] & 0x00FFFFFFu);
-    }
-    return picture;
+    return std::make_shared<Picture>(toPicture(flat));
 }
 
 }

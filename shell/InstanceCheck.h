@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/InstanceLock.h"
 #include "qt/SingleInstance.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "shell/LoadProgressWindow.h"
 
+#include "qt/QtConversions.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -45,7 +47,7 @@ LoadProgressWindow::LoadProgressWindow(QWidget* owner)
 
 void LoadProgressWindow::setTitle(std::string_view title)
 {
-    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    setWindowTitle(toQString(title));
 }
 
 void LoadProgressWindow::setBarRange(std::uint32_t total)
@@ -63,7 +65,7 @@ void LoadProgressWindow::setBarPosition(std::uint32_t position)
 
 void LoadProgressWindow::setText(std::string_view text)
 {
-    m_label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    m_label->setText(toQString(text));
 }
 
 void LoadProgressWindow::show()

@@ -11,10 +11,10 @@
 #include "layout/FontCache.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SqliteSettingsStore.h"
+#include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 #include "qt/QtFontBackend.h"
 #include "qt/QtPictureDecoder.h"
-#include "qt/SingleInstance.h"
 #include "sources/DataSource.h"
 
 #include <QScreen>

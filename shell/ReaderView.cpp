@@ -9,11 +9,11 @@
 
 #include "reading/Book.h"
 #include "layout/ColorTable.h"
-#include "layout/PagePainter.h"
+#include "layout/PageScene.h"
 #include "layout/StatusLine.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
-#include "qt/QtFontBackend.h"
+#include "qt/QtDrawDevice.h"
 #include "reading/FileState.h"
 
 #include <QClipboard>

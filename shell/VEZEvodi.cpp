@@ -12,6 +12,7 @@
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtConversions.h"
 #include "reading/FileState.h"
 
 #include <QAction>
@@ -112,11 +113,6 @@ const Accelerator Accelerators[] = {
 bool isQuoted(const std::string& path)
 {
     return path.size() > 2 && path.front() == '"' && path.back() == '"';
-}
-
-QString toQString(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 }

@@ -1,6 +1,8 @@
 #include "layout/DrawContext.h"
 #include "layout/FixedMetricsBackend.h"
+#include "layout/FixedMetricsFont.h"
 #include "layout/FontCache.h"
+#include "layout/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +190,9 @@ TEST_F(FontCacheTest, FlushedFontSurvivesUntilItsContextEnds)
         cache.flushFonts();
         EXPECT_TRUE(cache.entries().empty());
         EXPECT_EQ(backend.alive, 1);
-        EXPECT_EQ(device.font, held->handle.get());
+        context.drawText(0, 0, u"a", {}, 0);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].font, held->handle.get());
         EXPECT_EQ(context.lineMetrics().lineHeight, 10);
         // A new selection of the same key cannot reuse the flushed entry.
         context.selectFont(10, 0, true);
@@ -198,38 +202,32 @@ TEST_F(FontCacheTest, FlushedFontSurvivesUntilItsContextEnds)
     EXPECT_EQ(cache.entries().size(), 1u);
 }
 
-TEST_F(FontCacheTest, ContextRestoresTheDeviceFontAndPen)
+TEST_F(FontCacheTest, ContextDrawsTextInItsCurrentFontAndNothingWithoutOne)
 {
-    FixedMetricsFont deviceFont(backend, FontRequest {});
-    device.font = &deviceFont;
-    {
-        DrawContext context(cache, device);
-        EXPECT_TRUE(device.transparent);
-        context.selectFont(10, 0, true);
-        EXPECT_NE(device.font, &deviceFont);
-    }
-    EXPECT_EQ(device.font, &deviceFont);
-    EXPECT_EQ(device.pen, RecordingDevice::StockPen);
-    EXPECT_EQ(device.colorChanges, 0);
-    EXPECT_EQ(device.pensCreated, 0);
+    DrawContext context(cache, device);
+    context.drawText(0, 0, u"no font yet", {}, 0x000000);
+    EXPECT_TRUE(device.draws.empty());
 
-    {
-        DrawContext context(cache, device);
-        context.setPenColor(0x000000); // the device's own pen colour: nothing to do
-        EXPECT_EQ(device.pensCreated, 0);
-        context.setPenColor(0x0000FF);
-        context.setPenColor(0x0000FF);
-        context.setPenColor(0x00FF00);
-        EXPECT_EQ(device.pensCreated, 2);
-        EXPECT_EQ(device.pens.size(), 2u) << "the first pen of ours is deleted once replaced";
-        context.setTextColor(0x000000);
-        context.setBackColor(0xFFFFFF);
-        EXPECT_EQ(device.colorChanges, 0);
-        context.setTextColor(0x123456);
-        EXPECT_EQ(device.textColor, 0x123456u);
-    }
-    EXPECT_EQ(device.pen, RecordingDevice::StockPen);
-    EXPECT_EQ(device.pens.size(), 1u);
+    context.selectFont(10, 0, true);
+    const PlatformFont* upright = context.font()->handle.get();
+    context.drawText(1, 2, u"ab", {}, 0x123456);
+    context.selectFont(10, 0, false);
+    const std::int32_t advances[] = { 7, 8 };
+    context.drawText(3, 4, u"cd", advances, 0x00FF00);
+
+    ASSERT_EQ(device.draws.size(), 2u);
+    const RecordedDraw& first = device.draws[0];
+    EXPECT_EQ(first.font, upright);
+    EXPECT_EQ((Point { first.x, first.y }), (Point { 1, 2 }));
+    EXPECT_EQ(first.text, u"ab");
+    EXPECT_TRUE(first.advances.empty());
+    EXPECT_EQ(first.color, 0x123456u);
+
+    const RecordedDraw& second = device.draws[1];
+    ASSERT_NE(second.font, upright);
+    EXPECT_EQ(dynamic_cast<const FixedMetricsFont&>(*second.font).request().orientation, 900);
+    EXPECT_EQ(second.advances, (std::vector<std::int32_t> { 7, 8 }));
+    EXPECT_EQ(second.color, 0x00FF00u);
 }
 
 TEST_F(FontCacheTest, RelativeSizesFollowTheBaseSize)

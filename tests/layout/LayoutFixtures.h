@@ -5,6 +5,7 @@
 #include "layout/FixedMetricsBackend.h"
 #include "layout/FontCache.h"
 #include "layout/LayoutLine.h"
+#include "layout/RecordingDevice.h"
 
 #include <algorithm>
 #include <map>
@@ -155,6 +156,17 @@ private:
     std::map<std::size_t, std::pair<std::int32_t, std::int32_t>> m_pictures;
     std::map<std::int32_t, std::size_t> m_pictureOf;
 };
+
+// The calls of one kind that a recording device received, in order.
+inline std::vector<RecordedDraw> drawsOf(const RecordingDevice& device, RecordedDraw::Kind kind)
+{
+    std::vector<RecordedDraw> found;
+    for (const auto& draw : device.draws) {
+        if (draw.kind == kind)
+            found.push_back(draw);
+    }
+    return found;
+}
 
 // The fixed-metrics backend, a cache over it and a recording device, with
 // base size 10: characters advance 5 pixels (6 when bold), lines are 10

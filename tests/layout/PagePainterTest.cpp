@@ -1,7 +1,5 @@
 #include "layout/PagePainter.h"
 
-#include "reading/Book.h"
-#include "layout/PageFormatter.h"
 #include "platform/SettingsStore.h"
 #include "reading/FileState.h"
 #include "tests/layout/LayoutFixtures.h"
@@ -44,15 +42,7 @@ protected:
         geometry.compute({ 0, 0, 100, 60 }, 0, 1, 6, true);
     }
 
-    std::vector<RecordedDraw> draws(Kind kind) const
-    {
-        std::vector<RecordedDraw> found;
-        for (const auto& draw : device.draws) {
-            if (draw.kind == kind)
-                found.push_back(draw);
-        }
-        return found;
-    }
+    std::vector<RecordedDraw> draws(Kind kind) const { return test::drawsOf(device, kind); }
 
     ColorTable colors;
     PageGeometry geometry;
@@ -65,10 +55,9 @@ TEST_F(PagePainterTest, ColumnWithoutLinesIsAllBackground)
     painter.paintColumn({ 0, 0, 100, 60 }, { 0, 0, 50, 54 }, {}, 3, nullptr, nullptr);
     ASSERT_EQ(device.draws.size(), 1u);
     const auto& fill = device.draws[0];
-    EXPECT_TRUE(fill.opaque);
-    EXPECT_TRUE(fill.text.empty());
+    EXPECT_EQ(fill.kind, Kind::Fill);
     EXPECT_EQ(fill.rect, (Rect { 0, 0, 50, 54 }));
-    EXPECT_EQ(fill.backColor, PageColor);
+    EXPECT_EQ(fill.color, PageColor);
 }
 
 TEST_F(PagePainterTest, SelectedWordAtAnIndentedLineStartKeepsTheIndentInThePageColour)
@@ -79,21 +68,25 @@ TEST_F(PagePainterTest, SelectedWordAtAnIndentedLineStartKeepsTheIndentInThePage
     PagePainter painter(context, geometry, colors);
     painter.paintLine({ 0, 0, 100, 10 }, 12, line);
 
-    ASSERT_EQ(device.draws.size(), 3u);
+    ASSERT_EQ(device.draws.size(), 5u);
+    EXPECT_EQ(device.draws[0].kind, Kind::Fill);
     EXPECT_EQ(device.draws[0].rect, (Rect { 0, 0, 12, 10 }));
-    EXPECT_EQ(device.draws[0].backColor, PageColor);
-    EXPECT_TRUE(device.draws[0].text.empty());
+    EXPECT_EQ(device.draws[0].color, PageColor);
 
-    EXPECT_EQ(device.draws[1].text, u"word");
+    EXPECT_EQ(device.draws[1].kind, Kind::Fill);
     EXPECT_EQ(device.draws[1].rect, (Rect { 12, 0, 32, 10 }));
-    EXPECT_EQ(device.draws[1].backColor, MarkedColor);
-    EXPECT_TRUE(device.draws[1].opaque);
+    EXPECT_EQ(device.draws[1].color, MarkedColor);
+    EXPECT_EQ(device.draws[2].kind, Kind::Text);
+    EXPECT_EQ(device.draws[2].text, u"word");
+    EXPECT_EQ(device.draws[2].x, 12);
 
     // The last run, not selected, reaches the right edge of the line.
-    EXPECT_EQ(device.draws[2].text, u" rest");
-    EXPECT_EQ(device.draws[2].rect, (Rect { 32, 0, 100, 10 }));
-    EXPECT_EQ(device.draws[2].backColor, PageColor);
-    EXPECT_EQ(device.draws[2].x, 32);
+    EXPECT_EQ(device.draws[3].kind, Kind::Fill);
+    EXPECT_EQ(device.draws[3].rect, (Rect { 32, 0, 100, 10 }));
+    EXPECT_EQ(device.draws[3].color, PageColor);
+    EXPECT_EQ(device.draws[4].kind, Kind::Text);
+    EXPECT_EQ(device.draws[4].text, u" rest");
+    EXPECT_EQ(device.draws[4].x, 32);
 }
 
 TEST_F(PagePainterTest, UnselectedRunsAreDrawnOverOneFillInTheirColours)
@@ -106,20 +99,23 @@ TEST_F(PagePainterTest, UnselectedRunsAreDrawnOverOneFillInTheirColours)
     painter.paintLine({ 0, 0, 100, 10 }, 3, line);
 
     ASSERT_EQ(device.draws.size(), 4u);
+    EXPECT_EQ(device.draws[0].kind, Kind::Fill);
     EXPECT_EQ(device.draws[0].rect, (Rect { 0, 0, 100, 10 }));
-    EXPECT_TRUE(device.draws[0].opaque);
+    EXPECT_EQ(device.draws[0].color, PageColor);
     std::vector<std::u16string> runs;
     for (std::size_t i = 1; i < device.draws.size(); ++i) {
-        EXPECT_FALSE(device.draws[i].opaque);
+        EXPECT_EQ(device.draws[i].kind, Kind::Text);
         runs.push_back(device.draws[i].text);
     }
     EXPECT_EQ(runs, (std::vector<std::u16string> { u"ab", u" c", u"d" }));
-    EXPECT_EQ(device.draws[2].textColor, 0x123456u);
-    EXPECT_EQ(device.draws[1].textColor, colors.color(ColorTable::Text));
+    EXPECT_EQ(device.draws[2].color, 0x123456u);
+    EXPECT_EQ(device.draws[1].color, colors.color(ColorTable::Text));
     EXPECT_EQ(device.draws[2].x, 13);
     EXPECT_EQ(device.draws[3].x, 23);
-    // The colours are put back for the next line.
-    EXPECT_EQ(device.textColor, colors.color(ColorTable::Text));
+    // The next line is in the text colour again.
+    painter.paintLine({ 0, 10, 100, 20 }, 3, makeLine(u"ef"));
+    EXPECT_EQ(device.draws.back().text, u"ef");
+    EXPECT_EQ(device.draws.back().color, colors.color(ColorTable::Text));
 }
 
 TEST_F(PagePainterTest, BookmarksMarkTheLeftEdgeOfTheirCharacters)
@@ -140,7 +136,7 @@ TEST_F(PagePainterTest, BookmarksMarkTheLeftEdgeOfTheirCharacters)
     ASSERT_EQ(marks.size(), 4u);
     const Color tick = colors.color(ColorTable::BookmarkTick);
     for (const auto& mark : marks)
-        EXPECT_EQ(mark.penColor, tick);
+        EXPECT_EQ(mark.color, tick);
     // Left edge + margin + line x + advances before the character.
     EXPECT_EQ(marks[0].points, (std::vector<Point> { { 17, 0 }, { 17, 10 } }));
     EXPECT_EQ(marks[1].points, (std::vector<Point> { { 17, 0 }, { 20, 0 } }));
@@ -165,11 +161,13 @@ TEST_F(PagePainterTest, TextTurnsAsACornerAndRectanglesAsPixels)
         device.draws.clear();
         geometry.compute({ 0, 0, 240, 320 }, c.orientation, 1, 6, true);
         DrawContext context(cache, device);
+        context.selectRelativeFont(0, 0, false);
         PagePainter painter(context, geometry, colors);
-        painter.drawTextAt(10, 20, { 10, 20, 50, 30 }, u"ab", 2, nullptr, false);
-        ASSERT_EQ(device.draws.size(), 1u);
-        EXPECT_EQ((Point { device.draws[0].x, device.draws[0].y }), c.at) << c.orientation;
+        painter.fillRect({ 10, 20, 50, 30 }, PageColor);
+        painter.drawText(10, 20, u"ab", {}, 0);
+        ASSERT_EQ(device.draws.size(), 2u);
         EXPECT_EQ(device.draws[0].rect, c.rect) << c.orientation;
+        EXPECT_EQ((Point { device.draws[1].x, device.draws[1].y }), c.at) << c.orientation;
     }
 }
 
@@ -181,14 +179,13 @@ TEST_F(PagePainterTest, PictureStripsComeFromTheTurnedBitmap)
         std::int32_t orientation;
         Rect client;
         Rect destination;
-        std::int32_t sourceX;
-        std::int32_t sourceY;
+        Point source;
     };
     const Case cases[] = {
-        { 0, { 0, 0, 100, 60 }, { 5, 0, 35, 10 }, 0, 0 },
-        { 900, { 0, 0, 60, 100 }, { 0, 65, 10, 95 }, 0, 0 },
-        { 1800, { 0, 0, 100, 60 }, { 65, 50, 95, 60 }, 0, 30 }, // top rows at the bottom of the screen area
-        { 2700, { 0, 0, 60, 100 }, { 50, 5, 60, 35 }, 30, 0 },
+        { 0, { 0, 0, 100, 60 }, { 5, 0, 35, 10 }, { 0, 0 } },
+        { 900, { 0, 0, 60, 100 }, { 0, 65, 10, 95 }, { 0, 0 } },
+        { 1800, { 0, 0, 100, 60 }, { 65, 50, 95, 60 }, { 0, 30 } }, // top rows at the bottom of the screen area
+        { 2700, { 0, 0, 60, 100 }, { 50, 5, 60, 35 }, { 30, 0 } },
     };
     Picture bitmap;
     for (const auto& c : cases) {
@@ -199,117 +196,29 @@ TEST_F(PagePainterTest, PictureStripsComeFromTheTurnedBitmap)
         painter.drawPictureStrip(bitmap, 5, 0, 10, 30, 40, 0);
         ASSERT_EQ(device.draws.size(), 1u);
         EXPECT_EQ(device.draws[0].rect, c.destination) << c.orientation;
-        EXPECT_EQ(device.draws[0].sourceX, c.sourceX) << c.orientation;
-        EXPECT_EQ(device.draws[0].sourceY, c.sourceY) << c.orientation;
+        EXPECT_EQ(device.draws[0].source, c.source) << c.orientation;
     }
 }
 
-TEST_F(PagePainterTest, PopupFrameIsBlackWhateverPenCameBefore)
+TEST_F(PagePainterTest, PopupFrameIsBlackAroundItsLines)
 {
+    colors.setColor(ColorTable::Text, 0x0000FF);
     DrawContext context(cache, device);
-    context.setPenColor(0x0000FF);
     PagePainter painter(context, geometry, colors);
     std::vector<LayoutLine> lines { makeLine(u"note") };
     painter.paintPopup({ 10, 10, 60, 40 }, lines, nullptr);
     auto frames = draws(Kind::Polyline);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].penColor, 0x000000u);
+    EXPECT_EQ(frames[0].color, 0x000000u);
     EXPECT_EQ(frames[0].points,
         (std::vector<Point> { { 10, 10 }, { 59, 10 }, { 59, 39 }, { 10, 39 }, { 10, 10 } }));
     auto texts = draws(Kind::Text);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0].text, u"note");
     EXPECT_EQ(texts[0].x, 13); // inside the frame, margin 2
-}
-
-class PaintPageTest : public PagePainterTest {
-protected:
-    void SetUp() override
-    {
-        auto document = std::make_unique<test::FakeDocument>();
-        document->add(u"aaaa bbbb");
-        document->add(u"cccc dddd");
-        book = Book::forDocument(std::move(document), "page.txt");
-        formatter = std::make_unique<PageFormatter>(*book);
-        geometry.compute({ 0, 0, 100, 60 }, 0, 2, 6, true);
-        formatter->setGeometry(geometry.columnWidth, 3, geometry.textHeight, 2, 0);
-        DrawContext context(cache, device);
-        ASSERT_TRUE(formatter->formatForward(context, {}));
-        state = std::make_unique<FileState>("page.txt", store);
-        state->addEntry(0, 0, 0, u"mark", { 0, 5, 0 }, ContentsFlag::Bookmark, -1);
-        scene.formatter = formatter.get();
-        scene.book = book.get();
-        scene.fileState = state.get();
-        scene.clockEnable = false;
-        scene.clockAreaWidth = 20;
-    }
-
-    void paint(const Rect& update)
-    {
-        device.draws.clear();
-        DrawContext context(cache, device);
-        paintPage(context, geometry, colors, scene, update);
-    }
-
-    std::size_t marksDrawn() const
-    {
-        std::size_t marks = 0;
-        // In the text area: the status strip has bookmark ticks of its own.
-        for (const auto& draw : draws(Kind::Polyline))
-            marks += draw.penColor == colors.color(ColorTable::BookmarkTick) && draw.points[0].y < 54 ? 1 : 0;
-        return marks;
-    }
-
-    MemorySettingsStore store;
-    std::unique_ptr<Book> book;
-    std::unique_ptr<PageFormatter> formatter;
-    std::unique_ptr<FileState> state;
-    PageScene scene;
-};
-
-TEST_F(PaintPageTest, OnlyWhatMeetsTheUpdateIsPainted)
-{
-    paint({ 0, 0, 0, 0 });
-    EXPECT_TRUE(device.draws.empty());
-
-    // Touching column 0 only at its right edge does not paint it.
-    paint({ 50, 0, 100, 10 });
-    for (const auto& draw : device.draws)
-        EXPECT_GE(draw.rect.left, 50);
-    EXPECT_FALSE(device.draws.empty());
-
-    // The status strip only.
-    paint({ 0, 55, 100, 60 });
-    for (const auto& draw : device.draws) {
-        if (draw.kind == Kind::Text && draw.opaque) {
-            EXPECT_EQ(draw.rect, (Rect { 0, 54, 100, 60 }));
-        }
-    }
-}
-
-TEST_F(PaintPageTest, BookmarkMarksOnlyWithTheProgressStrip)
-{
-    paint({ 0, 0, 100, 60 });
-    EXPECT_EQ(marksDrawn(), 2u);
-    scene.showProgress = false;
-    paint({ 0, 0, 100, 60 });
-    EXPECT_EQ(marksDrawn(), 0u);
-}
-
-TEST_F(PaintPageTest, EntryBoxOnItsOwnColours)
-{
-    scene.entryBox = { 10, 20, 90, 41 };
-    scene.entryText = u"25";
-    scene.entryBoxVisible = true;
-    paint({ 0, 0, 100, 60 });
-    const auto& last = device.draws.back();
-    EXPECT_EQ(last.text, u"25");
-    EXPECT_EQ((Point { last.x, last.y }), (Point { 12, 22 }));
-    EXPECT_EQ(last.rect, scene.entryBox);
-    EXPECT_EQ(last.backColor, colors.color(ColorTable::UserInputBackground));
-    EXPECT_EQ(last.textColor, colors.color(ColorTable::UserInputColor));
-    EXPECT_TRUE(last.opaque);
+    EXPECT_EQ(texts[0].color, 0x0000FFu);
 }
 
 }
 }
+

@@ -66,7 +66,7 @@ protected:
     {
         std::vector<RecordedDraw> found;
         for (const auto& draw : draws) {
-            if (draw.kind == Kind::Polyline && draw.penColor == color)
+            if (draw.kind == Kind::Polyline && draw.color == color)
                 found.push_back(draw);
         }
         return found;
@@ -91,9 +91,10 @@ TEST_F(StatusLinePaintTest, EmptyBodyShowsTheGaugeFullAndNoTicks)
     EXPECT_EQ(gauge[0].points, (std::vector<Point> { { 14, 95 }, { 206, 95 } }));
     EXPECT_EQ(gauge[1].points, (std::vector<Point> { { 14, 97 }, { 206, 97 } }));
     EXPECT_EQ(segments(draws, 0x222222).size(), 9u); // the track and the end marks only
+    EXPECT_EQ(draws.front().kind, Kind::Fill);
     EXPECT_EQ(draws.front().rect, (Rect { 0, 94, 240, 100 }));
-    EXPECT_TRUE(draws.front().opaque);
     EXPECT_EQ(draws.back().text, u"1");
+    EXPECT_EQ(draws.back().color, colors.color(ColorTable::Text));
     EXPECT_EQ((Point { draws.back().x, draws.back().y }), (Point { 219, 90 }));
 }
 

@@ -10,6 +10,7 @@
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
 
 #include <QGuiApplication>

@@ -8,10 +8,11 @@
 #include "reading/Book.h"
 #include "layout/ColorTable.h"
 #include "layout/FontCache.h"
-#include "layout/PagePainter.h"
+#include "layout/PageScene.h"
 #include "layout/ReadingView.h"
 #include "layout/SystemStatus.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
 
 #include <QGuiApplication>

@@ -9,6 +9,7 @@
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
 
 #include <QImage>

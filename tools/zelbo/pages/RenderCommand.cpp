@@ -10,10 +10,11 @@
 #include "layout/ColorTable.h"
 #include "layout/FontCache.h"
 #include "layout/PageFormatter.h"
-#include "layout/PagePainter.h"
+#include "layout/PageScene.h"
 #include "layout/ReadingView.h"
 #include "layout/SystemStatus.h"
 #include "platform/SettingsStore.h"
+#include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
 #include "qt/QtPictureDecoder.h"
 

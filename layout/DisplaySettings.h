@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelbo {
+
+class SettingsStore;
+
+// The display settings of the "Parameters" section that the reading view
+// works from, with their defaults.
+struct DisplaySettings {
+    std::string fontFace { "Tahoma" };
+    std::int32_t fontSize { 12 };
+    bool fontBold { true };
+    bool clearType { true };
+    std::int32_t orientation { 0 };
+    std::int32_t margins { 3 };
+    bool justify { true };
+    bool hyphenate { false };
+    std::int32_t bottomMargin { 6 };
+    std::int32_t columns { 1 };
+    bool showProgress { true };
+    std::int32_t fontCacheSize { 6 };
+
+    // Reads every value with its default; "Columns" outside 1..4 reads as 1
+    // and an orientation other than the four turns as 0.
+    static DisplaySettings read(const SettingsStore& store);
+};
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace zelbo {
+
+// The receiving side, owned by the first start's frame. Connections from other
+// users are refused; a message that is malformed, oversized or does not arrive
+// in time is dropped. A well-formed message is passed on through `received`
+// (synchronously, so the receiver can post its own request) and then answered.
+class InstanceServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Starts listening; a socket file left by a crashed holder of the lock is
+    // removed first (only the holder of the lock calls this).
+    bool listen(const QString& socketPath);
+
+signals:
+    void received(const QString& commandLine);
+
+private:
+    void acceptConnections();
+    void readFrom(QLocalSocket* socket);
+
+    QLocalServer* m_server;
+};
+
+}

@@ -1,0 +1,146 @@
+#include "qt/QtDrawDevice.h"
+
+#include "qt/QtConversions.h"
+#include "qt/QtFont.h"
+
+#include <QChar>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QTransform>
+
+#include <vector>
+
+namespace zelbo {
+
+QtDrawDevice::QtDrawDevice(QPainter& painter)
+    : m_painter(painter)
+{
+}
+
+std::int32_t QtDrawDevice::pixelsPerInch()
+{
+    QPaintDevice* device = m_painter.device();
+    return device ? device->logicalDpiX() : 96;
+}
+
+void QtDrawDevice::fillRect(const Rect& rect, Color color)
+{
+    if (!rect.isEmpty())
+        m_painter.fillRect(toQRect(rect), toQColor(color));
+}
+
+void QtDrawDevice::drawText(PlatformFont& platformFont, std::int32_t x, std::int32_t y, std::u16string_view text,
+    std::span<const std::int32_t> advances, Color color)
+{
+    auto* font = dynamic_cast<QtFont*>(&platformFont);
+    if (text.empty() || !font)
+        return;
+    const char16_t* units = text.data();
+    const auto count = static_cast<std::int32_t>(text.size());
+    const bool given = advances.size() >= text.size();
+
+    const QRawFont& raw = font->rawFont();
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
+    const qreal baseline = font->metrics().ascent;
+    std::int32_t pen = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::int32_t advance = given ? advances[at] : font->advance(units, i, count);
+        const bool pair = QChar::isHighSurrogate(units[i]) && i + 1 < count && QChar::isLowSurrogate(units[i + 1]);
+        const int length = pair ? 2 : 1;
+        quint32 glyph[2] = { 0, 0 };
+        int glyphCount = 2;
+        const QChar chars[2] = { QChar(units[i]), QChar(pair ? units[i + 1] : u'\0') };
+        if (units[i] != u' ' && raw.glyphIndexesForChars(chars, length, glyph, &glyphCount) && glyphCount > 0) {
+            glyphs.push_back(glyph[0]);
+            positions.emplace_back(pen, baseline);
+        }
+        pen += advance;
+        if (pair) {
+            ++i;
+            pen += given ? advances[at + 1] : 0;
+        }
+    }
+    if (glyphs.empty())
+        return;
+
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+    run.setUnderline(font->font().underline());
+
+    // The run is drawn upright into an image of its own, which is then turned
+    // by whole quarter turns: that moves pixels without resampling them, so a
+    // page shows the very same glyph pixels in all four orientations.
+    const QRect box = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 2);
+    if (box.isEmpty())
+        return;
+    QImage picture(box.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter upright(&picture);
+        upright.setPen(toQColor(color));
+        upright.setRenderHint(QPainter::TextAntialiasing, font->font().styleStrategy() != QFont::NoAntialias);
+        upright.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
+    }
+    // Orientation is counter-clockwise as the reader sees it; Qt turns
+    // clockwise. The corner of the turned box that lands top left, relative
+    // to the reference point, which stays where it is.
+    const int l = box.left();
+    const int t = box.top();
+    const int r = box.left() + box.width();
+    const int b = box.top() + box.height();
+    QPoint corner(l, t);
+    switch (font->orientation()) {
+    case 900:
+        corner = QPoint(t, -r);
+        break;
+    case 1800:
+        corner = QPoint(-r, -b);
+        break;
+    case 2700:
+        corner = QPoint(-b, l);
+        break;
+    default:
+        break;
+    }
+    if (font->orientation() == 900 || font->orientation() == 1800 || font->orientation() == 2700)
+        picture = picture.transformed(QTransform().rotate(-font->orientation() / 10.0));
+    m_painter.drawImage(QPoint(x + corner.x(), y + corner.y()), picture);
+}
+
+void QtDrawDevice::drawPolyline(std::span<const Point> points, Color color)
+{
+    if (points.size() < 2)
+        return;
+    QPolygon polygon;
+    for (const Point& point : points)
+        polygon << toQPoint(point);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(toQColor(color));
+    pen.setWidth(0);
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(pen);
+    m_painter.drawPolyline(polygon);
+    m_painter.restore();
+}
+
+void QtDrawDevice::drawPicture(const Picture& picture, const Rect& destination, Point source)
+{
+    const QImage image = toQImage(picture);
+    if (image.isNull())
+        return;
+    m_painter.drawImage(toQPoint({ destination.left, destination.top }), image,
+        QRect(source.x, source.y, destination.right - destination.left, destination.bottom - destination.top));
+}
+
+}
