@@ -5,8 +5,8 @@
 #include "document/ElementStyle.h"
 #include "document/StyleTable.h"
 #include "document/StyleTableScan.h"
-#include "document/XmlDocumentText.h"
 #include "encodings/CodePageTable.h"
+#include "encodings/Utf.h"
 #include "platform/ErrorReporter.h"
 #include "reading/FileState.h"
 #include "sources/ByteStream.h"
@@ -643,7 +643,7 @@ struct XmlDocument::Handlers {
             return true;
         // Otherwise decode the span as it would be read back and compare.
         state.delivered.clear();
-        appendUtf8AsUtf16(state.delivered, text);
+        appendUtf16(state.delivered, text);
         return doc.decodeSource(reinterpret_cast<const unsigned char*>(span), static_cast<std::size_t>(count),
                    state.flags & RunFlag::InCdata, state.text)
             && state.text == state.delivered;
@@ -751,14 +751,7 @@ struct XmlDocument::Handlers {
                 out.push_back(u' ');
                 gap = false;
             }
-            char32_t c = decodeUtf8(text, i);
-            if (c >= 0x10000) {
-                c -= 0x10000;
-                out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-                out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-            } else {
-                out.push_back(static_cast<char16_t>(c));
-            }
+            appendUtf16(out, decodeUtf8(text, i));
         }
     }
 
@@ -770,7 +763,7 @@ struct XmlDocument::Handlers {
         while (i < text.size()) {
             char32_t c = decodeUtf8(text, i);
             if (c >= 0x10000)
-                c = 0xFFFD; // outside the command set in any case
+                c = ReplacementCharacter; // outside the command set in any case
             stylesheetCharacter(state, static_cast<char16_t>(c));
         }
     }

@@ -1,7 +1,7 @@
 #include "document/BinaryStream.h"
 #include "document/XmlDocument.h"
-#include "document/XmlDocumentText.h"
 #include "encodings/CodePageTable.h"
+#include "encodings/Utf.h"
 #include "platform/ErrorReporter.h"
 #include "reading/FileState.h"
 #include "sources/ByteStream.h"

@@ -3,7 +3,7 @@
 #include "tools/zelbo/Command.h"
 
 #include "document/Book.h"
-#include "document/XmlDocumentText.h"
+#include "encodings/Utf.h"
 
 #include <algorithm>
 #include <cstdio>
