@@ -1,8 +1,12 @@
-// XmlDocument: its tables, and reading paragraphs and pictures back from them.
+// XmlDocument: its tables, the load that fills them (whose halves are
+// XmlDocumentParser and XmlDocumentBuilder), and reading paragraphs and
+// pictures back from them.
 
 #include "document/XmlDocument.h"
 
 #include "document/BinaryStream.h"
+#include "document/XmlDocumentBuilder.h"
+#include "document/XmlDocumentParser.h"
 #include "encodings/Utf.h"
 #include "sources/ByteStream.h"
 
@@ -180,6 +184,18 @@ XmlDocument::XmlDocument(
     , m_ids(this->heap(), false)
     , m_binaryIds(this->heap(), false)
 {
+}
+
+bool XmlDocument::load(std::int32_t encoding)
+{
+    if (m_parser || m_loaded)
+        return false;
+    Builder builder(*this);
+    Parser parser(*this, builder);
+    if (!parser.parse(encoding))
+        return false;
+    m_loaded = true;
+    return true;
 }
 
 XmlDocument::~XmlDocument()
