@@ -2,7 +2,7 @@
 
 #include "document/StringMap.h"
 #include "document/StyleTableScan.h"
-#include "document/XmlDocumentText.h"
+#include "encodings/Utf.h"
 #include "platform/PrivateHeap.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"

@@ -1,9 +1,13 @@
-// XmlDocument: its tables, and reading paragraphs and pictures back from them.
+// XmlDocument: its tables, the load that fills them (whose halves are
+// XmlDocumentParser and XmlDocumentBuilder), and reading paragraphs and
+// pictures back from them.
 
 #include "document/XmlDocument.h"
 
 #include "document/BinaryStream.h"
-#include "document/XmlDocumentText.h"
+#include "document/XmlDocumentBuilder.h"
+#include "document/XmlDocumentParser.h"
+#include "encodings/Utf.h"
 #include "sources/ByteStream.h"
 
 #include <expat.h>
@@ -24,17 +28,6 @@ bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
         || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void appendCodePoint(std::u16string& out, char32_t c)
-{
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
 }
 
 // Turns decoded characters into XML character content: line breaks become
@@ -81,7 +74,7 @@ bool resolveContent(std::u16string_view raw, std::u16string& out)
                 }
                 if (!isXmlChar(value))
                     return false;
-                appendCodePoint(out, value);
+                appendUtf16(out, value);
             } else if (name == u"amp") {
                 out.push_back(u'&');
             } else if (name == u"lt") {
@@ -193,6 +186,18 @@ XmlDocument::XmlDocument(
 {
 }
 
+bool XmlDocument::load(std::int32_t encoding)
+{
+    if (m_parser || m_loaded)
+        return false;
+    Builder builder(*this);
+    Parser parser(*this, builder);
+    if (!parser.parse(encoding))
+        return false;
+    m_loaded = true;
+    return true;
+}
+
 XmlDocument::~XmlDocument()
 {
     m_pictures.clear();
@@ -239,19 +244,19 @@ bool XmlDocument::decodeSource(const unsigned char* bytes, std::size_t count, bo
     raw.clear();
     raw.reserve(count);
     switch (m_sourceEncoding) {
-    case SourceEncoding::Utf8: {
-        std::string_view text(reinterpret_cast<const char*>(bytes), count);
-        std::size_t i = 0;
-        while (i < count) {
-            std::size_t before = i;
-            char32_t c = decodeUtf8(text, i);
-            if (c == 0xFFFD && !(i - before == 3 && bytes[before] == 0xEF && bytes[before + 1] == 0xBF
-                    && bytes[before + 2] == 0xBD))
+    case SourceEncoding::Utf8:
+        for (std::size_t i = 0; i < count;) {
+            if (bytes[i] < 0x80) {
+                raw.push_back(bytes[i++]);
+                continue;
+            }
+            const Utf8Sequence sequence = readUtf8Sequence(bytes + i, count - i);
+            if (sequence.kind != Utf8Sequence::Kind::WellFormed)
                 return false;
-            appendCodePoint(raw, c);
+            appendUtf16(raw, sequence.codePoint);
+            i += sequence.length;
         }
         break;
-    }
     case SourceEncoding::Utf16LE:
     case SourceEncoding::Utf16BE: {
         if (count % 2)
@@ -264,11 +269,11 @@ bool XmlDocument::decodeSource(const unsigned char* bytes, std::size_t count, bo
         // Surrogates come in pairs.
         for (std::size_t i = 0; i < raw.size(); ++i) {
             char16_t unit = raw[i];
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (i + 1 >= raw.size() || raw[i + 1] < 0xDC00 || raw[i + 1] > 0xDFFF)
+            if (isHighSurrogate(unit)) {
+                if (i + 1 >= raw.size() || !isLowSurrogate(raw[i + 1]))
                     return false;
                 ++i;
-            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            } else if (isLowSurrogate(unit)) {
                 return false;
             }
         }

@@ -17,7 +17,6 @@ struct XML_ParserStruct;
 namespace zelbo {
 
 class BinaryStream;
-struct XmlParseState;
 
 // Bits of TextRun::attributes above the character attribute word.
 namespace RunFlag {
@@ -148,8 +147,11 @@ public:
     SourceEncoding sourceEncoding() const { return m_sourceEncoding; }
 
 private:
-    // Expat's handlers, which build the tables.
-    struct Handlers;
+    // The two halves of a load, private to the document like expat's
+    // handlers they hold: Parser drives expat and follows the encoding it
+    // reads, Builder turns its events into the tables.
+    class Parser;
+    class Builder;
 
     struct WideSpan {
         std::uint32_t first;
@@ -187,7 +189,6 @@ private:
     ChunkedArray<BodyEntry> m_bodies;
     StringMap m_ids;
     StringMap m_binaryIds;
-    XmlParseState* m_parseState { nullptr }; // only while loading
 
     SourceEncoding m_sourceEncoding { SourceEncoding::Utf8 };
     char16_t m_byteMap[256] {}; // for ByteMap: the code page the parser was taught

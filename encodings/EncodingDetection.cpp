@@ -3,6 +3,7 @@
 #include "encodings/CodePageTable.h"
 #include "encodings/PairWeights.h"
 #include "encodings/SingleByteTables.h"
+#include "encodings/Utf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,51 +18,22 @@ constexpr std::size_t LookedAt = 1024;
 // Below this a text shows too little Russian to trust any Cyrillic reading.
 constexpr std::uint32_t MinimumScore = 5;
 
-constexpr bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // Whether the bytes are well-formed UTF-8 holding at least one multi-byte
 // sequence. A sequence cut off by the end of the bytes counts as well-formed:
 // the bytes may be the start of a longer text.
 bool isUtf8Text(const unsigned char* bytes, std::size_t n)
 {
     bool multiByte = false;
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
+    for (std::size_t i = 0; i < n;) {
+        if (bytes[i] < 0x80) {
             ++i;
             continue;
         }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // overlong below
-            else if (lead == 0xED)
-                high = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F; // above U+10FFFF
-        } else {
+        const Utf8Sequence sequence = readUtf8Sequence(bytes + i, n - i);
+        if (sequence.kind == Utf8Sequence::Kind::IllFormed)
             return false;
-        }
-        if (i + 1 < n && (bytes[i + 1] < low || bytes[i + 1] > high))
-            return false;
-        for (std::size_t k = 2; k < length && i + k < n; ++k) {
-            if (!isContinuation(bytes[i + k]))
-                return false;
-        }
         multiByte = true;
-        i += length;
+        i += sequence.length; // a truncated sequence reaches the end
     }
     return multiByte;
 }

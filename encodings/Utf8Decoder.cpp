@@ -1,15 +1,12 @@
 #include "encodings/Utf8Decoder.h"
 
+#include "encodings/Utf.h"
+
 #include <limits>
 
 namespace zelbo {
 
 namespace {
-
-constexpr bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
 
 // The one walk behind both counting and converting: `emit` receives each unit
 // in order; the walk ends at the end of the input, at a cut-off sequence, or
@@ -40,7 +37,7 @@ std::size_t walk(const unsigned char* bytes, std::size_t n, std::size_t limit, E
         } else if (lead <= 0xEF) {
             if (following < 2)
                 break;
-            if (isContinuation(bytes[i + 1]) && isContinuation(bytes[i + 2])) {
+            if (isUtf8Continuation(bytes[i + 1]) && isUtf8Continuation(bytes[i + 2])) {
                 emit(units++,
                     static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
                 i += 3;
@@ -50,7 +47,7 @@ std::size_t walk(const unsigned char* bytes, std::size_t n, std::size_t limit, E
         } else if (lead <= 0xF3 || (lead == 0xF4 && following >= 1 && bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0x8F)) {
             if (following < 3)
                 break;
-            if (isContinuation(bytes[i + 1]) && isContinuation(bytes[i + 2]) && isContinuation(bytes[i + 3])) {
+            if (isUtf8Continuation(bytes[i + 1]) && isUtf8Continuation(bytes[i + 2]) && isUtf8Continuation(bytes[i + 3])) {
                 // One unit only: the low 16 bits of the code point, so that
                 // every sequence yields at most one unit.
                 emit(units++,

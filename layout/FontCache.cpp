@@ -1,5 +1,7 @@
 #include "layout/FontCache.h"
 
+#include "encodings/Utf.h"
+
 #include <algorithm>
 
 namespace zelbo {
@@ -7,54 +9,18 @@ namespace zelbo {
 namespace {
 
 // Font face names are kept as UTF-8 settings; the platform gets UTF-16, cut
-// to the 31 characters a face name can hold. Malformed bytes become U+FFFD.
+// to the 31 characters a face name can hold (never between the halves of a
+// surrogate pair). Malformed bytes become U+FFFD.
 std::u16string faceForPlatform(std::string_view face)
 {
     constexpr std::size_t MaxFaceLength = 31;
     std::u16string out;
     std::size_t i = 0;
     while (i < face.size() && out.size() < MaxFaceLength) {
-        auto byte = static_cast<unsigned char>(face[i]);
-        char32_t code = 0xFFFD;
-        std::size_t length = 1;
-        if (byte < 0x80) {
-            code = byte;
-        } else if ((byte & 0xE0) == 0xC0) {
-            length = 2;
-            code = byte & 0x1F;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3;
-            code = byte & 0x0F;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4;
-            code = byte & 0x07;
-        } else {
-            length = 0;
-        }
-        if (length == 0 || i + length > face.size()) {
-            code = 0xFFFD;
-            length = 1;
-        } else {
-            for (std::size_t k = 1; k < length; ++k) {
-                auto next = static_cast<unsigned char>(face[i + k]);
-                if ((next & 0xC0) != 0x80) {
-                    code = 0xFFFD;
-                    length = k;
-                    break;
-                }
-                code = (code << 6) | (next & 0x3F);
-            }
-        }
-        i += length;
-        if (code >= 0x10000 && code <= 0x10FFFF) {
-            if (out.size() + 2 > MaxFaceLength)
-                break;
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(code > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(code));
-        }
+        const char32_t code = decodeUtf8(face, i);
+        if (code >= 0x10000 && out.size() + 2 > MaxFaceLength)
+            break;
+        appendUtf16(out, code);
     }
     return out;
 }

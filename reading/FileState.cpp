@@ -1,9 +1,8 @@
 #include "reading/FileState.h"
 
+#include "encodings/Utf.h"
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
-
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,32 +113,6 @@ std::string formatPosition(const Position& position)
     return text;
 }
 
-std::string toUtf8(std::u16string_view text)
-{
-    if (text.empty())
-        return {};
-    std::string result(text.size() * 3, '\0');
-    std::int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(result.data(), static_cast<std::int32_t>(result.size()), &length, text.data(),
-        static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    result.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-    return result;
-}
-
-std::u16string toUtf16(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    std::u16string result(text.size(), u'\0');
-    std::int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(result.data(), static_cast<std::int32_t>(result.size()), &length, text.data(),
-        static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    result.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-    return result;
-}
-
 // A bookmark value: "%d,%d,%d,%s", or the older "%d,%d,%s" with body 0. The
 // title is the rest of the text, which may be empty.
 std::optional<ContentsEntry> parseBookmark(std::string_view text)
@@ -148,13 +121,13 @@ std::optional<ContentsEntry> parseBookmark(std::string_view text)
     Scanner full(text);
     if (full.int32(entry.position.paragraph) && full.comma() && full.int32(entry.position.offset) && full.comma()
         && full.int32(entry.position.body) && full.comma()) {
-        entry.title = toUtf16(full.rest());
+        entry.title = utf8ToUtf16(full.rest());
         return entry;
     }
     entry.position = {};
     Scanner old(text);
     if (old.int32(entry.position.paragraph) && old.comma() && old.int32(entry.position.offset) && old.comma()) {
-        entry.title = toUtf16(old.rest());
+        entry.title = utf8ToUtf16(old.rest());
         return entry;
     }
     return std::nullopt;
@@ -329,7 +302,7 @@ void FileState::saveBookmarks()
         if (!entry.isBookmark())
             continue;
         values.push_back({ std::to_string(number++), SettingsValue::Type::String, 0,
-            formatPosition(entry.position) + ',' + toUtf8(entry.title) });
+            formatPosition(entry.position) + ',' + utf16ToUtf8(entry.title) });
     }
     m_store->replaceSection(subkey(), values);
 }

@@ -1,6 +1,7 @@
 #include "sources/ZipArchive.h"
 
 #include "encodings/CodePageTable.h"
+#include "encodings/Utf.h"
 #include "platform/SettingsStore.h"
 
 #include <zlib.h>
@@ -46,94 +47,23 @@ std::uint32_t little32(const unsigned char* bytes)
         | std::uint32_t { bytes[3] } << 24;
 }
 
-// The length of the well-formed UTF-8 sequence at `i`, or 0 (overlong forms,
-// surrogates and code points above U+10FFFF are not well formed).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
-{
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 // UTF-8 as it is, with every byte that is not part of a well-formed sequence
-// replaced by U+FFFD.
+// replaced by U+FFFD. One per byte, not one per broken sequence as the
+// conversions elsewhere do: member names are part of the paths that the
+// recent files and the per-file state are stored under, so they must read
+// as they always have.
 std::string sanitizedUtf8(std::string_view text)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
+        const Utf8Sequence sequence = readUtf8Sequence(bytes + i, text.size() - i);
+        if (sequence.kind == Utf8Sequence::Kind::WellFormed) {
+            out.append(text, i, sequence.length);
+            i += sequence.length;
+        } else {
+            appendUtf8(out, ReplacementCharacter);
             ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-std::string utf8OfUtf16(const char16_t* units, std::size_t count)
-{
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
     return out;
@@ -347,7 +277,7 @@ void ZipArchive::decodeNames(std::uint8_t host)
         bool allUtf8 = true;
         for (const Node* directory : directories) {
             for (const auto& [name, child] : directory->children) {
-                if (!child->utf8Name && !isValidUtf8(name))
+                if (!child->utf8Name && !isWellFormedUtf8(name))
                     allUtf8 = false;
             }
         }
@@ -363,7 +293,7 @@ void ZipArchive::decodeNames(std::uint8_t host)
         if (utf8Name || asUtf8 || row < 0)
             return sanitizedUtf8(raw);
         auto units = table.decode(row, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
-        return utf8OfUtf16(units.data(), units.size());
+        return utf16ToUtf8(std::u16string_view(units.data(), units.size()));
     };
     for (auto directory = directories.rbegin(); directory != directories.rend(); ++directory) {
         Children children;

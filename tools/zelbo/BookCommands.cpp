@@ -6,9 +6,8 @@
 
 #include "reading/Book.h"
 #include "encodings/CodePageTable.h"
+#include "encodings/Utf.h"
 #include "platform/SqliteSettingsStore.h"
-
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,20 +19,6 @@
 namespace zelbo::cli {
 
 namespace {
-
-// UTF-16 to UTF-8, a lone surrogate becoming U+FFFD.
-void appendUtf8(std::string& out, const char16_t* text, std::size_t count)
-{
-    if (count == 0)
-        return;
-    std::size_t start = out.size();
-    out.resize(start + count * 3);
-    int32_t written = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data() + start, static_cast<int32_t>(count * 3), &written, reinterpret_cast<const UChar*>(text),
-        static_cast<int32_t>(count), 0xFFFD, nullptr, &status);
-    out.resize(U_SUCCESS(status) ? start + static_cast<std::size_t>(written) : start);
-}
 
 struct BookOptions {
     std::string path;
@@ -138,7 +123,8 @@ int runText(std::span<const std::string> words)
     std::int32_t count = document.paragraphCount(body);
     for (std::int32_t i = 0; i < count; ++i) {
         document.getParagraph(paragraph, body, i);
-        appendUtf8(out, paragraph.text.data(), static_cast<std::size_t>(paragraph.length));
+        // A lone surrogate becomes U+FFFD.
+        appendUtf8(out, std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)));
         out += '\n';
         if (out.size() >= 1 << 16) {
             std::fwrite(out.data(), 1, out.size(), stdout);
@@ -184,7 +170,7 @@ int runContents(std::span<const std::string> words)
         out += std::to_string(entry.level) + '\t' + std::to_string(entry.position.body) + '\t'
             + std::to_string(entry.position.paragraph) + '\t' + std::to_string(entry.position.offset) + '\t';
         std::u16string title = state.entryTitle(i, book.get());
-        appendUtf8(out, title.data(), title.size());
+        appendUtf8(out, title);
         out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -5,6 +5,7 @@
 
 #include "encodings/CodePageTable.h"
 #include "encodings/EncodingDetection.h"
+#include "encodings/Utf.h"
 #include "sources/ByteStream.h"
 #include "sources/PlainFileSource.h"
 
@@ -59,36 +60,6 @@ std::unique_ptr<ByteStream> openStream(const std::string& path)
     return std::make_unique<ByteStream>(std::make_unique<PlainFileSource>(std::move(file)));
 }
 
-// UTF-16 to UTF-8 for the terminal; a surrogate without its partner (the
-// decoders pass them through) becomes U+FFFD.
-void appendUtf8(std::string& out, std::span<const char16_t> units)
-{
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t code = units[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
-            && units[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-}
 
 }
 
@@ -158,10 +129,12 @@ int runDecode(std::span<const std::string> words)
     std::string out;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = std::min(text.size(), start + Slice);
-        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        if (end < text.size() && isHighSurrogate(text[end - 1]))
             ++end;
         out.clear();
-        appendUtf8(out, std::span<const char16_t>(text.data() + start, end - start));
+        // A surrogate without its partner (the decoders pass them through)
+        // becomes U+FFFD.
+        appendUtf8(out, std::u16string_view(text.data() + start, end - start));
         std::fwrite(out.data(), 1, out.size(), stdout);
         start = end;
     }

@@ -2,8 +2,8 @@
 
 #include "tools/zelbo/Command.h"
 
+#include "encodings/Utf.h"
 #include "reading/Book.h"
-#include "document/XmlDocumentText.h"
 
 #include <algorithm>
 #include <cstdio>

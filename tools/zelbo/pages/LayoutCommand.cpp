@@ -5,6 +5,7 @@
 #include "tools/zelbo/pages/PageOptions.h"
 #include "tools/zelbo/pages/OffscreenApplication.h"
 
+#include "encodings/Utf.h"
 #include "reading/Book.h"
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
@@ -14,8 +15,6 @@
 
 #include <QImage>
 #include <QPainter>
-
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,17 +32,6 @@ const Command& layoutCommand()
     return commandNamed("layout");
 }
 
-std::string toUtf8(const char16_t* text, std::size_t count)
-{
-    std::string out(count * 3, '\0');
-    int32_t written = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, reinterpret_cast<const UChar*>(text),
-        static_cast<int32_t>(count), 0xFFFD, nullptr, &status);
-    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(written) : 0);
-    return out;
-}
-
 void printPage(std::int32_t number, const PageFormatter& page)
 {
     std::string out = "page " + std::to_string(number) + " start " + formatPosition(page.start()) + " end "
@@ -51,7 +39,9 @@ void printPage(std::int32_t number, const PageFormatter& page)
     for (std::int32_t column = 0; column < page.columns(); ++column) {
         for (const LayoutLine& line : page.columnLines(column)) {
             out += std::to_string(column) + '\t' + formatPosition(line.position) + '\t' + std::to_string(line.x) + '\t'
-                + std::to_string(line.height) + '\t' + toUtf8(line.text.data(), line.text.size()) + '\n';
+                + std::to_string(line.height) + '\t';
+            appendUtf8(out, std::u16string_view(line.text.data(), line.text.size()));
+            out += '\n';
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

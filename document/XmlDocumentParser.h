@@ -1,0 +1,57 @@
+#pragma once
+
+#include "document/XmlDocument.h"
+
+#include <expat.h>
+
+#include <cstdint>
+#include <exception>
+
+namespace zelbo {
+
+// Runs expat over the document's stream for one load and hands its events to
+// the Builder. The parser's memory comes from the document's private heap.
+// The parser settles the encoding itself, from what it is told, a byte order
+// mark or the zero bytes of UTF-16, and the XML declaration; this class
+// follows each choice so that source runs are read back the way the parser
+// read them, and teaches the parser the single-byte code pages of the code
+// page table that it does not know.
+class XmlDocument::Parser {
+public:
+    Parser(XmlDocument& document, Builder& builder);
+
+    // Parses the whole stream; `encoding` is a code page table row, or -1 for
+    // what the file declares. A parse error is reported and gives false, as
+    // does a parser that cannot be created (without a message); an exception
+    // a handler raised is rethrown once the parser has returned.
+    bool parse(std::int32_t encoding);
+
+private:
+    static Parser& of(void* data) { return *static_cast<Parser*>(data); }
+    template<typename Body>
+    static void guarded(void* data, Body body);
+
+    static void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL endElement(void* data, const XML_Char* name);
+    static void XMLCALL characterData(void* data, const XML_Char* text, int length);
+    static void XMLCALL startCdata(void* data);
+    static void XMLCALL endCdata(void* data);
+    static void XMLCALL xmlDeclaration(void* data, const XML_Char* version, const XML_Char* encoding, int standalone);
+    static int XMLCALL unknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
+
+    void sniff(const unsigned char* bytes, int count);
+    // The code page table row of the encoding the parser used, when the load
+    // did not set one and the table has it.
+    void settleEncodingRow();
+
+    XmlDocument& m_document;
+    Builder& m_builder;
+    // What the parser was told about the encoding, to follow the choice it
+    // makes from the byte order mark and the declaration.
+    bool m_protocolEncoding { false };
+    bool m_ascii { false }; // the parser reads US-ASCII (decoded like ISO-8859-1)
+    // An exception a handler caught; rethrown once the parser has returned.
+    std::exception_ptr m_failure;
+};
+
+}
