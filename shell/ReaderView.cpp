@@ -1,10 +1,10 @@
 #include "shell/ReaderView.h"
 
-#include "shell/CommandIds.h"
+#include "view/CommandIds.h"
 #include "shell/KeyTranslation.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/ReaderApp.h"
-#include "shell/TypedInput.h"
+#include "view/TypedInput.h"
 #include "shell/VEZEvodi.h"
 
 #include "reading/Book.h"

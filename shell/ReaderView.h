@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/CommandTarget.h"
-#include "shell/KeyMap.h"
+#include "view/CommandTarget.h"
+#include "view/KeyMap.h"
 
 #include "layout/PageSelection.h"
 #include "layout/ReadingView.h"

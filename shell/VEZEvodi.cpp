@@ -1,12 +1,12 @@
 #include "shell/VEZEvodi.h"
 
-#include "shell/CommandIds.h"
-#include "shell/KeyMap.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
 
+#include "view/CommandIds.h"
+#include "view/KeyMap.h"
 #include "reading/Book.h"
 #include "sources/ArchivePath.h"
 #include "document/StyleTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CommandTarget.h"
+#include "view/CommandTarget.h"
 
 #include <QEvent>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
-#include "shell/CommandIds.h"
-#include "shell/KeyMap.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
+#include "view/KeyMap.h"
 #include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "tests/shell/ShellTestSupport.h"
