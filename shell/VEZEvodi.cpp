@@ -5,6 +5,7 @@
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
 
+#include "view/BookPaths.h"
 #include "view/CommandIds.h"
 #include "view/KeyMap.h"
 #include "reading/Book.h"
@@ -109,22 +110,11 @@ const Accelerator Accelerators[] = {
     { command::Forward, Qt::ALT | Qt::Key_Right },
 };
 
-bool isQuoted(const std::string& path)
-{
-    return path.size() > 2 && path.front() == '"' && path.back() == '"';
-}
-
 QString toQString(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-}
-
-std::string fileNamePart(const std::string& path)
-{
-    auto cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 VEZEvodi::VEZEvodi()
@@ -243,26 +233,20 @@ ReaderView* VEZEvodi::readerView() const
     return m_isReaderView ? static_cast<ReaderView*>(m_pane) : nullptr;
 }
 
+CommandTarget* VEZEvodi::paneCommands() const
+{
+    auto* view = readerView();
+    return view ? &view->controller() : nullptr;
+}
+
 std::optional<CommandState> VEZEvodi::routedState(int id) const
 {
-    if (auto* view = readerView()) {
-        if (auto state = view->commandState(id))
-            return state;
-    }
-    return commandState(id);
+    return routedCommandState(paneCommands(), *this, id);
 }
 
 void VEZEvodi::dispatchCommand(int id)
 {
-    if (auto* view = readerView()) {
-        if (auto state = view->commandState(id)) {
-            if (state->enabled)
-                view->runCommand(id);
-            return;
-        }
-    }
-    if (auto state = commandState(id); state && state->enabled)
-        runCommand(id);
+    routeCommand(paneCommands(), *this, id);
 }
 
 std::optional<CommandState> VEZEvodi::commandState(int id) const
@@ -494,7 +478,7 @@ bool VEZEvodi::startupOpen()
     installReaderView(std::move(book));
     if (m_dictionaryMode) {
         setWindowTitle(QStringLiteral("Dictionary"));
-        if (!readerView()->showDictionary())
+        if (!readerView()->controller().showDictionary())
             return false;
     } else {
         setWindowTitle(toQString(fileNamePart(path)));
@@ -515,7 +499,7 @@ void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
     view->setBook(std::move(book));
     if (isActiveWindow()) {
         view->setFocus();
-        keyMap().setHotKeyWindow(view);
+        keyMap().setHotKeyWindow(&view->controller());
     }
 }
 
@@ -595,7 +579,7 @@ void VEZEvodi::changeEvent(QEvent* event)
         setFullscreen(m_fullscreen);
         if (auto* view = readerView()) {
             view->setFocus();
-            keyMap().setHotKeyWindow(view);
+            keyMap().setHotKeyWindow(&view->controller());
         }
     } else {
         // The choice stays: the window fills the screen again when it is
