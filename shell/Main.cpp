@@ -1,12 +1,12 @@
 // zelbo-reader: the e-book reader.
 
-#include "shell/CommandIds.h"
 #include "shell/InstanceCheck.h"
-#include "shell/KeyMap.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
+#include "view/KeyMap.h"
 #include "document/Picture.h"
 #include "layout/FontCache.h"
 #include "platform/ErrorReporter.h"

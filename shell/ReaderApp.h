@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CommandQueue.h"
+#include "view/CommandQueue.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "shell/CommandTarget.h"
-#include "shell/KeyMap.h"
+#include "view/ReaderController.h"
+#include "view/ReaderControllerHost.h"
 
-#include "layout/PageSelection.h"
-#include "layout/ReadingView.h"
 #include "layout/SystemStatus.h"
 
 #include <QImage>
@@ -12,9 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
-#include <set>
-#include <string>
 
 namespace zelbo {
 
@@ -22,25 +19,17 @@ class Book;
 class QtDrawDevice;
 class VEZEvodi;
 
-// The pane that shows the open book: it drives the reading model (page
-// geometry, formatting and movement), paints the page and the status line,
-// and turns keys, device buttons, the stylus and its timers into commands.
-// Commands from input are queued and run from the message loop.
-class ReaderView final : public QWidget, public CommandTarget, public HotKeyTarget, public ReadingViewHost {
+// The pane that shows the open book. The reading logic is its controller's;
+// the pane turns keys, device buttons, the stylus and its timers into calls on
+// it, owns the timers it asks for, and paints the page and the status line.
+class ReaderView final : public QWidget, public ReaderControllerHost {
     Q_OBJECT
 public:
-    // The view's timers, by their ids.
-    enum TimerId { SaveTimer = 1, EntryBoxTimer = 2, AutoscrollTimer = 3, ClockTimer = 4 };
-    static constexpr int SavePeriodMs = 300000;
-    static constexpr int EntryBoxPeriodMs = 2000;
-    static constexpr int ClockPeriodMs = 1000;
-    static constexpr int MaxTypedInput = 15;
-
-    // Reads the display, page, automatic scrolling and dictionary settings and
-    // the colours.
+    // Reads the colours; the controller reads the display, page, automatic
+    // scrolling and dictionary settings.
     explicit ReaderView(VEZEvodi& frame);
-    // Saves the reading position, prunes the per-file states to
-    // "NumBookmarks" books, then lets the book go.
+    // The controller saves the reading position and prunes the per-file
+    // states as it goes.
     ~ReaderView() override;
 
     // Lays the page out for the window, takes the device buttons and starts
@@ -49,41 +38,29 @@ public:
     // The view saves and releases the previous book and shows this one at its
     // saved position.
     void setBook(std::unique_ptr<Book> book);
-    Book* book() const { return m_model->book(); }
-    // Shows the dictionary from its start; false, with its message shown,
-    // when there is none to show.
-    bool showDictionary();
+    Book* book() const { return m_controller->book(); }
 
-    ReadingView& model() { return *m_model; }
-    const ReadingView& model() const { return *m_model; }
-    const std::u16string& typedInput() const { return m_typedInput; }
-    bool entryBoxVisible() const { return m_entryBoxVisible; }
-    bool autoscrollRunning() const { return m_autoscrollRunning; }
-    int clockAreaWidth() const { return m_clockEnable ? 60 : 20; }
-    const TextRange& selection() const { return m_selection; }
-    bool isTimerActive(TimerId id) const;
-    // The text of the selection as it is copied.
-    std::u16string selectedText() const;
-
-    // The commands of the view.
-    std::optional<CommandState> commandState(int id) const override;
-    void runCommand(int id) override;
-
-    // Device buttons reach the view only while it holds them.
-    void registerHotKey(int code) override { m_hotKeys.insert(code); }
-    void unregisterHotKey(int code) override { m_hotKeys.erase(code); }
-
-    void invalidateAll() override { update(); }
-    void invalidateRect(const Rect& rect) override;
-
-    // What one timer tick does (the timers call these).
-    void timerTick(TimerId id);
-
-    // The typed characters, as the keyboard delivers them.
-    void typeCharacter(char16_t c);
+    ReaderController& controller() { return *m_controller; }
+    const ReaderController& controller() const { return *m_controller; }
+    ReadingView& model() { return m_controller->model(); }
+    const ReadingView& model() const { return m_controller->model(); }
+    bool isTimerActive(ReaderTimer timer) const;
 
     // The scene of one paint, for the window and for rendering to an image.
     void paintTo(QPainter& painter, const Rect& update);
+
+    void invalidateAll() override { update(); }
+    void invalidateRect(const Rect& rect) override;
+    void repaintRect(const Rect& rect) override;
+    void runTimer(ReaderTimer timer, std::int32_t periodMs) override;
+    void stopTimer(ReaderTimer timer) override;
+    void queueCommand(int id) override;
+    int lastQueuedCommand() const override;
+    bool autoscrollActive() const override;
+    void setAutoscrollActive(bool active) override;
+    void setClipboardText(std::u16string_view text) override;
+    void beep() override;
+    void reportError(std::string_view message) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,18 +75,8 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
-    bool autoscrollHook(bool forward);
-    void autoscrollStep();
-    void rotate(int delta);
-    void copySelection();
-    void queueCommand(int id);
-    void clearAutoscroll();
-    void showEntryBox();
-    void hideEntryBox();
-    void actOnTypedInput();
-    void tapAt(Point screen);
-    void updateSelection();
-    void applySelection(const TextRange& range);
+    QTimer& timerOf(ReaderTimer timer) { return m_timers[static_cast<std::size_t>(timer) - 1]; }
+    const QTimer& timerOf(ReaderTimer timer) const { return m_timers[static_cast<std::size_t>(timer) - 1]; }
     Point toPoint(const QPointF& position) const;
 
     VEZEvodi& m_frame;
@@ -118,33 +85,12 @@ private:
     QImage m_measureImage;
     QPainter m_measurePainter;
     std::unique_ptr<QtDrawDevice> m_measureDevice;
-    std::unique_ptr<ReadingView> m_model;
     SystemStatus m_status;
 
-    bool m_autoscrollRunning { false };
-    bool m_autoscrollEnable { false };
-    bool m_clockEnable { true };
-    int m_autoscrollTimeout { 9 };
-    int m_autoscrollMode { 0 };
-    bool m_rotateButtons { true };
-    bool m_useDictionary { true };
+    // The timers the controller runs, by their ids 1..4.
+    std::array<QTimer, 4> m_timers;
 
-    std::u16string m_typedInput;
-    bool m_entryBoxVisible { false };
-    QTimer m_saveTimer;
-    QTimer m_entryBoxTimer;
-    QTimer m_autoscrollTimer;
-    QTimer m_clockTimer;
-
-    std::set<int> m_hotKeys;
-
-    // The stylus, in window coordinates.
-    Point m_down;
-    Point m_current;
-    Point m_last;
-    bool m_tracking { false };
-    bool m_dragging { false };
-    TextRange m_selection;
+    std::unique_ptr<ReaderController> m_controller;
 };
 
 }

@@ -1,12 +1,13 @@
 #include "shell/VEZEvodi.h"
 
-#include "shell/CommandIds.h"
-#include "shell/KeyMap.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
 
+#include "view/BookPaths.h"
+#include "view/CommandIds.h"
+#include "view/KeyMap.h"
 #include "reading/Book.h"
 #include "sources/ArchivePath.h"
 #include "document/StyleTable.h"
@@ -110,17 +111,6 @@ const Accelerator Accelerators[] = {
     { command::Forward, Qt::ALT | Qt::Key_Right },
 };
 
-bool isQuoted(const std::string& path)
-{
-    return path.size() > 2 && path.front() == '"' && path.back() == '"';
-}
-
-}
-
-std::string fileNamePart(const std::string& path)
-{
-    auto cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 VEZEvodi::VEZEvodi()
@@ -239,26 +229,20 @@ ReaderView* VEZEvodi::readerView() const
     return m_isReaderView ? static_cast<ReaderView*>(m_pane) : nullptr;
 }
 
+CommandTarget* VEZEvodi::paneCommands() const
+{
+    auto* view = readerView();
+    return view ? &view->controller() : nullptr;
+}
+
 std::optional<CommandState> VEZEvodi::routedState(int id) const
 {
-    if (auto* view = readerView()) {
-        if (auto state = view->commandState(id))
-            return state;
-    }
-    return commandState(id);
+    return routedCommandState(paneCommands(), *this, id);
 }
 
 void VEZEvodi::dispatchCommand(int id)
 {
-    if (auto* view = readerView()) {
-        if (auto state = view->commandState(id)) {
-            if (state->enabled)
-                view->runCommand(id);
-            return;
-        }
-    }
-    if (auto state = commandState(id); state && state->enabled)
-        runCommand(id);
+    routeCommand(paneCommands(), *this, id);
 }
 
 std::optional<CommandState> VEZEvodi::commandState(int id) const
@@ -490,7 +474,7 @@ bool VEZEvodi::startupOpen()
     installReaderView(std::move(book));
     if (m_dictionaryMode) {
         setWindowTitle(QStringLiteral("Dictionary"));
-        if (!readerView()->showDictionary())
+        if (!readerView()->controller().showDictionary())
             return false;
     } else {
         setWindowTitle(toQString(fileNamePart(path)));
@@ -511,7 +495,7 @@ void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
     view->setBook(std::move(book));
     if (isActiveWindow()) {
         view->setFocus();
-        keyMap().setHotKeyWindow(view);
+        keyMap().setHotKeyWindow(&view->controller());
     }
 }
 
@@ -591,7 +575,7 @@ void VEZEvodi::changeEvent(QEvent* event)
         setFullscreen(m_fullscreen);
         if (auto* view = readerView()) {
             view->setFocus();
-            keyMap().setHotKeyWindow(view);
+            keyMap().setHotKeyWindow(&view->controller());
         }
     } else {
         // The choice stays: the window fills the screen again when it is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CommandTarget.h"
+#include "view/CommandTarget.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -122,6 +122,8 @@ private:
     void openRecent(int index);
     void openWithDialog();
     void installReaderView(std::unique_ptr<Book> book);
+    // The commands of the pane: none while the placeholder shows.
+    CommandTarget* paneCommands() const;
 
     bool m_autoscrollActive { false };
     QToolBar* m_commandBar { nullptr };
@@ -141,8 +143,5 @@ private:
     // While a load runs, commands and open requests wait here.
     std::vector<std::unique_ptr<QEvent>> m_deferred;
 };
-
-// The part of a path after its last '\' or '/'.
-std::string fileNamePart(const std::string& path);
 
 }

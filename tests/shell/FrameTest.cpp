@@ -1,8 +1,8 @@
-#include "shell/CommandIds.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
 #include "reading/Book.h"
 
 #include "tests/shell/ShellTestSupport.h"

@@ -1,9 +1,9 @@
 #include "shell/OpenFileDialog.h"
 
-#include "shell/CommandIds.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
 #include "reading/Book.h"
 #include "tests/shell/ShellTestSupport.h"
 

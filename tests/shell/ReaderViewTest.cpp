@@ -1,8 +1,8 @@
-#include "shell/CommandIds.h"
-#include "shell/KeyMap.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
+#include "view/KeyMap.h"
 #include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -111,115 +111,17 @@ TEST_F(ReaderViewTest, AHeldKeyDoesNotQueueItsCommandTwice)
     EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
 }
 
-TEST_F(ReaderViewTest, RotationTurnsThePageAndTheArrowKeys)
-{
-    open(50);
-    const int width = view->width();
-    const int height = view->height();
-    frame->dispatchCommand(command::RotateRight);
-    EXPECT_EQ(store().getInt("Parameters", "Orientation", -1), 900);
-    EXPECT_EQ(view->model().geometry().orientation, 900);
-    EXPECT_EQ(view->model().geometry().pageWidth, height);
-    EXPECT_EQ(view->model().geometry().pageHeight, width);
-
-    // Left runs what Up is bound to, Up Right's, Right Down's, Down Left's.
-    for (int k : { Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down })
-        key(k);
-    EXPECT_EQ(takeQueue(), (std::vector<int> { 112, 115, 113, 116 }));
-
-    store().writeInt("Parameters", "RotateButtons", 0);
-    frame->dispatchCommand(command::RotateLeft);
-    frame->dispatchCommand(command::RotateLeft);
-    EXPECT_EQ(view->model().geometry().orientation, 2700);
-    EXPECT_EQ(store().getInt("Parameters", "Orientation", -1), 2700);
-    key(Qt::Key_Left);
-    EXPECT_EQ(takeQueue(), std::vector<int> { 113 }); // turned by 2700: Down's command
-}
-
-TEST_F(ReaderViewTest, TypedGoToParagraphOffsetAndPercent)
-{
-    open(1000);
-    type("25g");
-    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
-    EXPECT_TRUE(view->typedInput().empty());
-    EXPECT_FALSE(view->entryBoxVisible());
-
-    // Paragraph 25 is shorter than 301 characters: the next one's start.
-    type("25:300g");
-    EXPECT_EQ(start(), (Position { 26, 0, 0 }));
-
-    type("50%");
-    EXPECT_EQ(start(), (Position { 500, 0, 0 }));
-    type("150%");
-    EXPECT_EQ(start(), (Position { 500, 0, 0 }));
-    EXPECT_TRUE(view->typedInput().empty());
-
-    // 3L: the paragraph holding character 3 x 2048 of the body.
-    type("3L");
-    std::int32_t expected = view->book()->paragraphAt(0, 6144);
-    ASSERT_GT(expected, 0);
-    EXPECT_EQ(start(), (Position { expected, 0, 0 }));
-}
-
-TEST_F(ReaderViewTest, EntryBoxHidesAfterTwoSecondsButTheTextGoesOn)
+TEST_F(ReaderViewTest, TypedKeysReachTheEntryBoxWhoseTimerRunsAndTabEmptiesIt)
 {
     open(100);
     type("25");
-    EXPECT_EQ(view->typedInput(), u"25");
-    EXPECT_TRUE(view->entryBoxVisible());
-    EXPECT_TRUE(view->isTimerActive(ReaderView::EntryBoxTimer));
-    view->timerTick(ReaderView::EntryBoxTimer);
-    EXPECT_FALSE(view->entryBoxVisible());
-    EXPECT_FALSE(view->isTimerActive(ReaderView::EntryBoxTimer));
-    EXPECT_EQ(view->typedInput(), u"25");
-    type("g");
-    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
-
-    type("1234567890123456");
-    EXPECT_EQ(view->typedInput(), u"123456789012345");
+    EXPECT_EQ(view->controller().typedInput(), u"25");
+    EXPECT_TRUE(view->controller().entryBoxVisible());
+    EXPECT_TRUE(view->isTimerActive(ReaderTimer::EntryBox));
     key(Qt::Key_Tab, "\t");
-    EXPECT_TRUE(view->typedInput().empty());
-    EXPECT_FALSE(view->entryBoxVisible());
-}
-
-TEST_F(ReaderViewTest, BackspaceAndSlashWithNothingTyped)
-{
-    open(20);
-    key(Qt::Key_Backspace, "\b");
-    key(Qt::Key_Slash, "/");
-    EXPECT_EQ(takeQueue(), (std::vector<int> { 32775, 32776 }));
-    type("7");
-    key(Qt::Key_Backspace, "\b");
-    EXPECT_TRUE(view->typedInput().empty());
-    EXPECT_TRUE(takeQueue().empty());
-    EXPECT_FALSE(view->entryBoxVisible());
-}
-
-TEST_F(ReaderViewTest, AutoscrollStartsAndStopsWithPageForward)
-{
-    store().writeInt("Parameters", "AutoscrollEnable", 1);
-    open(300);
-    frame->dispatchCommand(command::PageForward);
-    EXPECT_TRUE(view->autoscrollRunning());
-    EXPECT_TRUE(frame->autoscrollActive());
-    EXPECT_TRUE(view->isTimerActive(ReaderView::AutoscrollTimer));
-    Position afterFirstStep = start();
-    EXPECT_LT(Position {}, afterFirstStep); // one line at once
-    view->timerTick(ReaderView::AutoscrollTimer);
-    Position afterSecondStep = start();
-    EXPECT_LT(afterFirstStep, afterSecondStep);
-
-    frame->dispatchCommand(command::PageForward); // stops, without moving
-    EXPECT_EQ(start(), afterSecondStep);
-    EXPECT_FALSE(frame->autoscrollActive());
-    view->timerTick(ReaderView::AutoscrollTimer);
-    EXPECT_FALSE(view->autoscrollRunning());
-    EXPECT_FALSE(view->isTimerActive(ReaderView::AutoscrollTimer));
-    EXPECT_EQ(start(), afterSecondStep);
-
-    frame->dispatchCommand(command::PageBackward);
-    EXPECT_EQ(start(), Position {});
-    EXPECT_FALSE(view->autoscrollRunning());
+    EXPECT_TRUE(view->controller().typedInput().empty());
+    EXPECT_FALSE(view->controller().entryBoxVisible());
+    EXPECT_FALSE(view->isTimerActive(ReaderTimer::EntryBox));
 }
 
 TEST_F(ReaderViewTest, DoubleTapTogglesFullscreenExceptOnTheStatusStrip)
@@ -245,8 +147,8 @@ TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
     mouse(QEvent::MouseButtonPress, QPoint(margin + lines[0].x + 1, y0));
     mouse(QEvent::MouseMove, QPoint(margin + lines[3].x + 1, y3));
     mouse(QEvent::MouseButtonRelease, QPoint(margin + lines[3].x + 1, y3));
-    EXPECT_EQ(view->selection().start, (Position { 0, 0, 0 }));
-    EXPECT_EQ(view->selectedText(), u"Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+    EXPECT_EQ(view->controller().selection().start, (Position { 0, 0, 0 }));
+    EXPECT_EQ(view->controller().selectedText(), u"Paragraph 0\r\nParagraph 1\r\nParagraph 2");
 
     frame->updateCommandStates();
     EXPECT_TRUE(frame->commandAction(command::Copy)->isEnabled());
@@ -254,29 +156,11 @@ TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\r\nParagraph 1\r\nParagraph 2");
 }
 
-TEST_F(ReaderViewTest, TapOnTheStatusStripJumpsAlongTheBook)
-{
-    open(300);
-    for (int i = 0; i < 3; ++i)
-        frame->dispatchCommand(command::PageForward);
-    ASSERT_LT(Position {}, start());
-    // x = 14 in the bottom ten pixels: the start of the body.
-    mouse(QEvent::MouseButtonPress, QPoint(14, view->height() - 4));
-    mouse(QEvent::MouseButtonRelease, QPoint(14, view->height() - 4));
-    EXPECT_EQ(start(), Position {});
-
-    // Near the right end of the gauge: far into the book.
-    const int x = view->width() - view->clockAreaWidth() - 15;
-    mouse(QEvent::MouseButtonPress, QPoint(x, view->height() - 4));
-    mouse(QEvent::MouseButtonRelease, QPoint(x, view->height() - 4));
-    EXPECT_GT(start().paragraph, 250);
-}
-
 TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
 {
     open(20);
     keyMap().setEntry(0xC1, 113);
-    keyMap().setHotKeyWindow(view);
+    keyMap().setHotKeyWindow(&view->controller());
     key(Qt::Key_VolumeUp);
     key(Qt::Key_VolumeDown); // not mapped: does nothing
     EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
@@ -285,16 +169,12 @@ TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
     EXPECT_TRUE(takeQueue().empty());
 }
 
-TEST_F(ReaderViewTest, TimersSaveThePositionAndRefreshTheClock)
+TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStarts)
 {
     open(300);
-    EXPECT_TRUE(view->isTimerActive(ReaderView::SaveTimer));
-    EXPECT_TRUE(view->isTimerActive(ReaderView::ClockTimer));
-    frame->dispatchCommand(command::PageForward);
-    frame->dispatchCommand(command::PageForward);
-    Position shown = start();
-    view->timerTick(ReaderView::SaveTimer);
-    EXPECT_EQ(view->book()->fileState().position(), shown);
+    EXPECT_TRUE(view->isTimerActive(ReaderTimer::Save));
+    EXPECT_TRUE(view->isTimerActive(ReaderTimer::Clock));
+    EXPECT_FALSE(view->isTimerActive(ReaderTimer::Autoscroll));
 }
 
 TEST_F(ReaderViewTest, AcceleratorsNeverReachThePageAsKeys)

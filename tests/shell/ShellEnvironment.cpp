@@ -1,8 +1,8 @@
 // The shell tests run inside one application object, with the real fonts.
 
-#include "shell/KeyMap.h"
 #include "shell/ReaderApp.h"
 
+#include "view/KeyMap.h"
 #include "layout/FontCache.h"
 #include "qt/QtFontBackend.h"
 

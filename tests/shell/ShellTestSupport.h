@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/KeyMap.h"
 #include "shell/ReaderApp.h"
 
+#include "view/KeyMap.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestSupport.h"

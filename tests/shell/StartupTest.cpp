@@ -1,7 +1,7 @@
-#include "shell/CommandIds.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
+#include "view/CommandIds.h"
 #include "reading/Book.h"
 #include "layout/PageFormatter.h"
 #include "reading/FileState.h"

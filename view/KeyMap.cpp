@@ -1,4 +1,4 @@
-#include "shell/KeyMap.h"
+#include "view/KeyMap.h"
 
 #include "platform/SettingsStore.h"
 

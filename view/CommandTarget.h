@@ -21,4 +21,11 @@ public:
     virtual void runCommand(int id) = 0;
 };
 
+// A command as the frame routes it: to the pane first, when there is one, and
+// to the frame only when the pane does not handle it. The state is nothing
+// when neither handles the id; a command runs only where it is enabled, and
+// one that the pane handles but has disabled never reaches the frame.
+std::optional<CommandState> routedCommandState(const CommandTarget* pane, const CommandTarget& frame, int id);
+void routeCommand(CommandTarget* pane, CommandTarget& frame, int id);
+
 }

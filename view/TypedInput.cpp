@@ -1,4 +1,4 @@
-#include "shell/TypedInput.h"
+#include "view/TypedInput.h"
 
 #include <limits>
 

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "view/CommandTarget.h"
+#include "view/KeyMap.h"
+#include "view/ReaderControllerHost.h"
+
+#include "layout/PageScene.h"
+#include "layout/PageSelection.h"
+#include "layout/ReadingView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace zelbo {
+
+class Book;
+class DrawDevice;
+class FontCache;
+class SettingsStore;
+
+// The reading view without its window: it drives the reading model (page
+// geometry, formatting and movement), runs the view's commands, and turns
+// keys, device buttons, typed text, the stylus and timer ticks into moves and
+// queued commands. The window translates its events into these calls, owns
+// the timers and paints the scene the controller describes.
+class ReaderController final : public CommandTarget, public HotKeyTarget, public ReadingViewHost {
+public:
+    static constexpr std::int32_t SavePeriodMs = 300000;
+    static constexpr std::int32_t EntryBoxPeriodMs = 2000;
+    static constexpr std::int32_t ClockPeriodMs = 1000;
+    static constexpr std::size_t MaxTypedInput = 15;
+    // The page of the typed "L" suffix, in body characters.
+    static constexpr std::int32_t CharactersPerPage = 2048;
+
+    // Reads the display, page, automatic scrolling and dictionary settings;
+    // pages are laid out with the cache's fonts, measured on the device.
+    ReaderController(ReaderControllerHost& host, SettingsStore& store, KeyMap& keys, FontCache& fonts,
+        DrawDevice& measuringDevice);
+    // Releases the device buttons, saves the reading position, prunes the
+    // per-file states to "NumBookmarks" books, then lets the book go.
+    ~ReaderController() override;
+    ReaderController(const ReaderController&) = delete;
+    ReaderController& operator=(const ReaderController&) = delete;
+
+    // Lays the page out for the window, takes the device buttons and starts
+    // the save and clock timers.
+    void start(std::int32_t width, std::int32_t height);
+    // The window's client area changed.
+    void resize(std::int32_t width, std::int32_t height);
+    // Saves and releases the previous book and shows this one at its saved
+    // position; without a book nothing changes.
+    void setBook(std::unique_ptr<Book> book);
+    Book* book() const { return m_model->book(); }
+    // Shows the dictionary from its start; false, with its message reported,
+    // when there is none to show.
+    bool showDictionary();
+
+    ReadingView& model() { return *m_model; }
+    const ReadingView& model() const { return *m_model; }
+    const std::u16string& typedInput() const { return m_typedInput; }
+    bool entryBoxVisible() const { return m_entryBoxVisible; }
+    bool autoscrollRunning() const { return m_autoscrollRunning; }
+    std::int32_t clockAreaWidth() const { return m_clockEnable ? 60 : 20; }
+    const TextRange& selection() const { return m_selection; }
+    // The text of the selection as it is copied.
+    std::u16string selectedText() const;
+    // What to paint, all but the clock and battery source, which the window
+    // supplies.
+    PageScene scene() const;
+
+    // The commands of the view.
+    std::optional<CommandState> commandState(int id) const override;
+    void runCommand(int id) override;
+
+    // Device buttons reach the view only while it holds them.
+    void registerHotKey(int code) override { m_hotKeys.insert(code); }
+    void unregisterHotKey(int code) override { m_hotKeys.erase(code); }
+
+    // A key went down: its virtual key code (-1 for a key without one),
+    // whether it repeats because it is held, and whether Alt is down. True
+    // when the view took it: a device button, or a key the map binds, whose
+    // command is queued (a held key's only while that command no longer
+    // waits). Otherwise its characters follow through typeText.
+    bool keyDown(int code, bool autoRepeat, bool alt);
+    // The characters of a key the view did not take. A held space bar types
+    // nothing while the command it is bound to still waits.
+    void typeText(std::u16string_view text, bool spaceBarRepeat);
+    // One typed character: Backspace, Tab, the space bar and "/" act on their
+    // own; digits and suffixes go into the typed text, which is acted on at once.
+    void typeCharacter(char16_t c);
+
+    // The stylus, in window coordinates: dragging selects, a tap without a
+    // drag acts on the status line.
+    void stylusDown(Point point);
+    void stylusMove(Point point);
+    void stylusUp(Point point);
+    void doubleTap(Point point);
+    void focusLost();
+
+    // What one timer tick does.
+    void timerTick(ReaderTimer timer);
+
+    void invalidateAll() override { m_host.invalidateAll(); }
+    void invalidateRect(const Rect& rect) override { m_host.invalidateRect(rect); }
+
+private:
+    int keyRotation() const;
+    bool autoscrollHook(bool forward);
+    void autoscrollStep();
+    void clearAutoscroll();
+    void rotate(int delta);
+    void copySelection();
+    void showEntryBox();
+    void hideEntryBox();
+    void actOnTypedInput();
+    void tapAt(Point screen);
+    void updateSelection();
+    void applySelection(const TextRange& range);
+
+    ReaderControllerHost& m_host;
+    SettingsStore& m_store;
+    KeyMap& m_keys;
+    std::unique_ptr<ReadingView> m_model;
+
+    bool m_autoscrollRunning { false };
+    bool m_autoscrollEnable { false };
+    bool m_clockEnable { true };
+    int m_autoscrollTimeout { 9 };
+    int m_autoscrollMode { 0 };
+    bool m_rotateButtons { true };
+    bool m_useDictionary { true };
+
+    std::u16string m_typedInput;
+    bool m_entryBoxVisible { false };
+
+    std::set<int> m_hotKeys;
+
+    // The stylus, in window coordinates.
+    Point m_down;
+    Point m_current;
+    Point m_last;
+    bool m_tracking { false };
+    bool m_dragging { false };
+    TextRange m_selection;
+};
+
+// The dictionary a "Dictionary" setting selects: the paths are separated by
+// '?' and the selected one is marked with a leading '*'; with none marked, the
+// first. Empty when the setting names none.
+std::string selectedDictionaryPath(std::string_view setting);
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "layout/PageGeometry.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace zelbo {
+
+// The timers of the reading view. The window owns them; the controller says
+// when each runs and with which period, and the window hands every tick back
+// to it.
+enum class ReaderTimer { Save = 1, EntryBox = 2, Autoscroll = 3, Clock = 4 };
+
+// What the reading view's logic needs from the window that shows it and from
+// the frame around it. Rectangles are in window coordinates.
+class ReaderControllerHost {
+public:
+    virtual ~ReaderControllerHost() = default;
+
+    // Repaint the whole window, or one rectangle of it, at the next paint.
+    virtual void invalidateAll() = 0;
+    virtual void invalidateRect(const Rect& rect) = 0;
+    // Repaint one rectangle now, before the next input is handled, so that
+    // typed text shows while the keys come.
+    virtual void repaintRect(const Rect& rect) = 0;
+
+    // Starts a timer with this period, or restarts it when it runs already.
+    virtual void runTimer(ReaderTimer timer, std::int32_t periodMs) = 0;
+    virtual void stopTimer(ReaderTimer timer) = 0;
+
+    // Commands issued from input run later, from the message loop, first in
+    // first out.
+    virtual void queueCommand(int id) = 0;
+    // The last command still waiting, 0 when none waits.
+    virtual int lastQueuedCommand() const = 0;
+
+    // The frame's automatic scrolling flag: the frame's own commands clear it
+    // too, and scrolling stops at the next tick once it is clear.
+    virtual bool autoscrollActive() const = 0;
+    virtual void setAutoscrollActive(bool active) = 0;
+
+    // Unicode text for other programs; nothing happens when the clipboard is
+    // unavailable.
+    virtual void setClipboardText(std::u16string_view text) = 0;
+    virtual void beep() = 0;
+    // A message for the user, shown as the reader shows errors.
+    virtual void reportError(std::string_view message) = 0;
+};
+
+}
