@@ -41,7 +41,8 @@ std::unique_ptr<Document> loadText(const LoadRequest& request)
 std::unique_ptr<Document> loadXml(const LoadRequest& request)
 {
     auto document
-        = std::make_unique<XmlDocument>(request.progress, request.stream, request.contents, std::make_unique<PrivateHeap>());
+        = std::make_unique<XmlDocument>(
+        request.context, request.progress, request.stream, request.contents, std::make_unique<PrivateHeap>());
     document->setFormat(XmlFormat);
     if (!document->load(request.encoding))
         return nullptr;
@@ -109,13 +110,13 @@ std::int32_t detectFormat(ByteStream& stream)
     return detectFormat(bytes, static_cast<std::size_t>(std::max(count, 0)));
 }
 
-std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
-    std::int32_t encoding, ContentsSink* contents)
+std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream,
+    std::int32_t format, std::int32_t encoding, ContentsSink* contents)
 {
     const DocumentFormat* row = documentFormat(format);
     if (!row)
         return nullptr;
-    return row->load(LoadRequest { progress, stream, encoding, contents });
+    return row->load(LoadRequest { context, progress, stream, encoding, contents });
 }
 
 }

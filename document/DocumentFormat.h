@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/DocumentContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct FormatEvidence {
 
 // Everything one load reads from and writes to.
 struct LoadRequest {
+    const DocumentContext& context;
     ProgressSink* progress { nullptr };
     ByteStream& stream;
     // A code page table row, or -1 for automatic.
@@ -70,7 +72,7 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count);
 // Loads a document of `format` from the stream into a private heap of its
 // own. Nothing for a format id outside the table or a load that fails; an
 // exception of the load goes to the caller, with the heap already released.
-std::unique_ptr<Document> loadDocument(ProgressSink* progress, ByteStream& stream, std::int32_t format,
-    std::int32_t encoding, ContentsSink* contents);
+std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream,
+    std::int32_t format, std::int32_t encoding, ContentsSink* contents);
 
 }

@@ -32,9 +32,4 @@ public:
         = 0;
 };
 
-// The process-wide decoder the documents use; none until the application
-// installs one (the core builds without any image library).
-PictureDecoder* pictureDecoder();
-void installPictureDecoder(std::unique_ptr<PictureDecoder> decoder);
-
 }

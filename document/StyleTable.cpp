@@ -228,63 +228,10 @@ std::optional<std::u16string> builtInStyleText()
     return text;
 }
 
-namespace {
-
-StyleTable& globalTable(bool& loaded)
+void loadStyleTable(StyleTable& table, const SettingsStore& store)
 {
-    static StyleTable table;
-    static bool isLoaded = false;
-    loaded = isLoaded;
-    isLoaded = true;
-    return table;
-}
-
-}
-
-StyleTable& styleTable()
-{
-    bool loaded = false;
-    StyleTable& table = globalTable(loaded);
-    if (!loaded) {
-        auto text = builtInStyleText();
-        table.load(text ? std::optional<std::u16string_view>(*text) : std::nullopt, settingsStore());
-    }
-    return table;
-}
-
-void loadStyleTable()
-{
-    loadStyleTable(settingsStore());
-}
-
-void loadStyleTable(const SettingsStore& store)
-{
-    bool loaded = false;
-    StyleTable& table = globalTable(loaded);
     auto text = builtInStyleText();
     table.load(text ? std::optional<std::u16string_view>(*text) : std::nullopt, store);
-}
-
-void saveStyleTable()
-{
-    saveStyleTable(settingsStore());
-}
-
-void saveStyleTable(SettingsStore& store)
-{
-    styleTable().save(store);
-}
-
-const ElementStyle& findStyle(std::string_view name)
-{
-    const StyleTable& table = styleTable();
-    return table.row(table.find(name));
-}
-
-const ElementStyle& findStyle(std::u16string_view name)
-{
-    const StyleTable& table = styleTable();
-    return table.row(table.find(name));
 }
 
 }

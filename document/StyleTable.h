@@ -54,6 +54,11 @@ public:
     // The same for a UTF-8 name.
     std::int32_t find(std::string_view name) const;
 
+    // The row for an element name; the neutral row when the name is unknown
+    // or empty.
+    const ElementStyle& styleOf(std::string_view name) const { return row(find(name)); }
+    const ElementStyle& styleOf(std::u16string_view name) const { return row(find(name)); }
+
     std::int32_t rowCount() const { return static_cast<std::int32_t>(m_rows.size()); }
     // Rows for the Styles dialog; formatting fields may be changed in place.
     const ElementStyle& row(std::int32_t index) const { return m_rows[static_cast<std::size_t>(index)]; }
@@ -73,20 +78,7 @@ private:
 // when the program was built without it.
 std::optional<std::u16string> builtInStyleText();
 
-// The process-wide table. Its first use loads it (built-in rows and the
-// overrides of the process-wide settings store), so a table is there even for
-// programs that never call loadStyleTable.
-StyleTable& styleTable();
-// (Re)builds the process-wide table from the built-in rows and the overrides
-// of `store` (the process-wide settings store when not given).
-void loadStyleTable();
-void loadStyleTable(const SettingsStore& store);
-void saveStyleTable();
-void saveStyleTable(SettingsStore& store);
-
-// The row of the process-wide table for an element name; the neutral row when
-// the name is unknown or empty.
-const ElementStyle& findStyle(std::string_view name);
-const ElementStyle& findStyle(std::u16string_view name);
+// (Re)builds a table from the built-in rows and the overrides of `store`.
+void loadStyleTable(StyleTable& table, const SettingsStore& store);
 
 }

@@ -170,9 +170,10 @@ private:
 
 }
 
-XmlDocument::XmlDocument(
-    ProgressSink* progress, ByteStream& stream, ContentsSink* contentsTarget, std::unique_ptr<PrivateHeap> heap)
+XmlDocument::XmlDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream,
+    ContentsSink* contentsTarget, std::unique_ptr<PrivateHeap> heap)
     : LoadedDocument(progress, stream, std::move(heap), 4, -1, contentsTarget)
+    , m_context(context)
     , m_runs(this->heap(), false)
     , m_paragraphs(this->heap(), false)
     , m_links(this->heap(), false)
@@ -526,7 +527,7 @@ bool XmlDocument::getPicture(const char16_t* id, std::int32_t, std::int32_t maxW
     entry.bitmap.reset();
     std::u16string contentType;
     std::unique_ptr<BinaryStream> data = openBinary(key, &contentType);
-    PictureDecoder* decoder = pictureDecoder();
+    PictureDecoder* decoder = m_context.pictures;
     if (data && decoder) {
         std::vector<unsigned char> bytes = data->readAll();
         data.reset();

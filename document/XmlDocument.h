@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ChunkedArray.h"
+#include "document/DocumentContext.h"
 #include "document/LoadedDocument.h"
 #include "document/Picture.h"
 #include "document/StringMap.h"
@@ -88,7 +89,9 @@ public:
     static constexpr std::int32_t PictureParagraphLength = 32;
 
     // Builds empty tables in `heap`; nothing is parsed yet.
-    XmlDocument(ProgressSink* progress, ByteStream& stream, ContentsSink* contentsTarget, std::unique_ptr<PrivateHeap> heap);
+    // The context must outlive the document.
+    XmlDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream, ContentsSink* contentsTarget,
+        std::unique_ptr<PrivateHeap> heap);
     ~XmlDocument() override;
 
     // Parses the whole stream. `encoding` is a code page table row, or -1 for
@@ -176,6 +179,7 @@ private:
     bool readSource(std::uint32_t offset, std::int32_t length, std::vector<unsigned char>& bytes);
     void removePicture(std::size_t index);
 
+    const DocumentContext& m_context;
     ChunkedArray<TextRun> m_runs;
     ChunkedArray<XmlParagraphRecord> m_paragraphs;
     ChunkedArray<LinkRecord> m_links;

@@ -74,9 +74,9 @@ void normalise(std::string_view text, std::u16string& out)
 XmlDocument::Builder::Builder(XmlDocument& document)
     : m_document(document)
     , m_stylesheet(document.heap())
-    , m_linkRow(&findStyle(std::u16string_view(u">link")))
-    , m_footnoteRow(&findStyle(std::u16string_view(u">footnote")))
-    , m_keywordRow(&findStyle(std::u16string_view(u">keyword")))
+    , m_linkRow(&m_document.m_context.styles.styleOf(std::u16string_view(u">link")))
+    , m_footnoteRow(&m_document.m_context.styles.styleOf(std::u16string_view(u">footnote")))
+    , m_keywordRow(&m_document.m_context.styles.styleOf(std::u16string_view(u">keyword")))
 {
 }
 
@@ -196,7 +196,7 @@ void XmlDocument::Builder::popFormat()
 
 void XmlDocument::Builder::startElement(const char* name, const char** attributes)
 {
-    const ElementStyle& row = findStyle(std::string_view(name));
+    const ElementStyle& row = m_document.m_context.styles.styleOf(std::string_view(name));
     m_openRows.push_back(&row);
     const std::uint32_t flags = row.flags;
 
@@ -317,7 +317,7 @@ void XmlDocument::Builder::endElement(const char* name)
         row = m_openRows.back();
         m_openRows.pop_back();
     } else {
-        row = &findStyle(std::string_view(name));
+        row = &m_document.m_context.styles.styleOf(std::string_view(name));
     }
     const std::uint32_t flags = row->flags;
 

@@ -295,12 +295,12 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
     m_ascii = told == BuiltInEncoding::Ascii;
 
     doc.stream().seek(0);
-    const int size = static_cast<int>(fileBufSize());
+    const int size = static_cast<int>(m_document.stream().blockSize());
     bool first = true;
     for (;;) {
         void* buffer = XML_GetBuffer(parser, size);
         if (!buffer) {
-            reportError("XML parser: Out of memory");
+            reportError(m_document.m_context.reporter, "XML parser: Out of memory");
             return false;
         }
         int read = std::max(doc.stream().read(buffer, size), 0);
@@ -313,7 +313,7 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
             std::rethrow_exception(m_failure);
         if (status != XML_STATUS_OK) {
             XML_Error code = XML_GetErrorCode(parser);
-            reportError("XML parse error: %s at line %d, column %d", XML_ErrorString(code),
+            reportError(m_document.m_context.reporter, "XML parse error: %s at line %d, column %d", XML_ErrorString(code),
                 static_cast<int>(XML_GetCurrentLineNumber(parser)),
                 static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1);
             return false;

@@ -57,10 +57,4 @@ std::string_view ColorTable::name(int index)
     return index >= 0 && index < Count ? settings::ColorDefaults[static_cast<std::size_t>(index)].name : std::string_view {};
 }
 
-ColorTable& colorTable()
-{
-    static ColorTable table;
-    return table;
-}
-
 }

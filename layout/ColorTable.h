@@ -53,8 +53,4 @@ private:
     std::array<Entry, Count> m_entries;
 };
 
-// The table of the process: loaded when the reading view is created, edited
-// by the colours dialog.
-ColorTable& colorTable();
-
 }

@@ -157,10 +157,4 @@ std::vector<const FontEntry*> FontCache::entries() const
     return list;
 }
 
-FontCache& fontCache()
-{
-    static FontCache cache;
-    return cache;
-}
-
 }

@@ -96,7 +96,4 @@ private:
     std::uint64_t m_misses { 0 };
 };
 
-// The single cache of the process. Flushed at exit.
-FontCache& fontCache();
-
 }

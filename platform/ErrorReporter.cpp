@@ -8,12 +8,6 @@ namespace zelbo {
 
 namespace {
 
-std::unique_ptr<ErrorReporter>& installedReporter()
-{
-    static std::unique_ptr<ErrorReporter> reporter;
-    return reporter;
-}
-
 // Cuts UTF-8 text after `units` UTF-16 units, never inside a character.
 std::string limitUtf16Units(const std::string& text, std::size_t units)
 {
@@ -33,7 +27,7 @@ std::string limitUtf16Units(const std::string& text, std::size_t units)
 
 }
 
-void reportError(const char* format, ...)
+void reportError(ErrorReporter& reporter, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -48,16 +42,7 @@ void reportError(const char* format, ...)
         message.assign(buffer.data(), static_cast<std::size_t>(needed));
     }
     va_end(args);
-    if (auto& reporter = installedReporter())
-        reporter->showError(limitUtf16Units(message, 2048));
-}
-
-std::unique_ptr<ErrorReporter> installErrorReporter(std::unique_ptr<ErrorReporter> reporter)
-{
-    auto& slot = installedReporter();
-    auto previous = std::move(slot);
-    slot = std::move(reporter);
-    return previous;
+    reporter.showError(limitUtf16Units(message, 2048));
 }
 
 }

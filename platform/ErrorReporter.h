@@ -17,13 +17,15 @@ public:
 };
 
 // Formats at most 2048 characters (UTF-16 units of the result) with printf
-// rules and hands them to the installed reporter. Without one installed the
-// message is dropped.
-void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// rules and hands them to `reporter`.
+void reportError(ErrorReporter& reporter, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Installs the process-wide reporter (none to uninstall) and returns the
-// previous one, so tests can capture messages and restore.
-std::unique_ptr<ErrorReporter> installErrorReporter(std::unique_ptr<ErrorReporter> reporter);
+// A reporter that drops every message: for a program that has nowhere to
+// show them.
+class SilentErrorReporter final : public ErrorReporter {
+public:
+    void showError(std::string_view) override { }
+};
 
 // A reporter that keeps every message, for tests and for callers that want to
 // show the messages themselves.

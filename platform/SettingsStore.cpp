@@ -214,27 +214,4 @@ void MemorySettingsStore::deleteSection(std::string_view section)
     m_keys.erase(foldSettingsName(section));
 }
 
-namespace {
-
-std::unique_ptr<SettingsStore>& installedStore()
-{
-    static std::unique_ptr<SettingsStore> store = std::make_unique<MemorySettingsStore>();
-    return store;
-}
-
-}
-
-SettingsStore& settingsStore()
-{
-    return *installedStore();
-}
-
-std::unique_ptr<SettingsStore> installSettingsStore(std::unique_ptr<SettingsStore> store)
-{
-    auto& slot = installedStore();
-    auto previous = std::move(slot);
-    slot = store ? std::move(store) : std::make_unique<MemorySettingsStore>();
-    return previous;
-}
-
 }

@@ -104,12 +104,6 @@ private:
     std::map<std::string, Key> m_keys;
 };
 
-// The process-wide store that the application and the core read settings
-// through. Until one is installed it is an empty MemorySettingsStore.
-SettingsStore& settingsStore();
-// Installs a store and returns the previous one.
-std::unique_ptr<SettingsStore> installSettingsStore(std::unique_ptr<SettingsStore> store);
-
 }
 
 #include "platform/SettingsKeys.h"

@@ -11,34 +11,36 @@
 
 namespace zelbo {
 
-Book::Book(std::string path)
-    : m_path(std::move(path))
-    , m_fileState(m_path)
+Book::Book(const DocumentContext& context, std::string path)
+    : m_context(context)
+    , m_path(std::move(path))
+    , m_fileState(m_path, context.settings)
 {
 }
 
 Book::~Book() = default;
 
-std::unique_ptr<Book> Book::open(const std::string& path, ProgressFactory progress)
+std::unique_ptr<Book> Book::open(const DocumentContext& context, const std::string& path, ProgressFactory progress)
 {
     try {
         std::unique_ptr<DataSource> source;
         if (path == FileState::EmptyBookName)
-            source = std::make_unique<EmptySource>();
+            source = std::make_unique<EmptySource>(context.blockSize);
         else
-            source = openSource(path);
+            source = openSource(context, path);
         if (!source)
             return nullptr;
-        return build(std::move(source), path, std::move(progress));
+        return build(context, std::move(source), path, std::move(progress));
     } catch (...) {
         // A read error or a shortage of memory while opening: no book.
         return nullptr;
     }
 }
 
-std::unique_ptr<Book> Book::build(std::unique_ptr<DataSource> source, const std::string& path, ProgressFactory progress)
+std::unique_ptr<Book> Book::build(
+    const DocumentContext& context, std::unique_ptr<DataSource> source, const std::string& path, ProgressFactory progress)
 {
-    std::unique_ptr<Book> book(new Book(path));
+    std::unique_ptr<Book> book(new Book(context, path));
     book->m_progressFactory = std::move(progress);
     FileState& state = book->m_fileState;
 
@@ -58,11 +60,12 @@ std::unique_ptr<Book> Book::build(std::unique_ptr<DataSource> source, const std:
     return book;
 }
 
-std::unique_ptr<Book> Book::forDocument(std::unique_ptr<Document> document, std::string path)
+std::unique_ptr<Book> Book::forDocument(
+    const DocumentContext& context, std::unique_ptr<Document> document, std::string path)
 {
     if (!document)
         return nullptr;
-    std::unique_ptr<Book> book(new Book(std::move(path)));
+    std::unique_ptr<Book> book(new Book(context, std::move(path)));
     book->m_document = std::move(document);
     return book;
 }
@@ -91,7 +94,7 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
             m_formatChoice = format;
             return true;
         }
-        document = loadDocument(progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
+        document = loadDocument(m_context, progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
     } catch (...) {
         return false;
     }
@@ -116,7 +119,7 @@ bool Book::reloadKeepingChoices()
     std::unique_ptr<ProgressSink> progress = startProgress();
     std::unique_ptr<Document> document;
     try {
-        document = loadDocument(progress.get(), *m_stream, format, m_encodingChoice, nullptr);
+        document = loadDocument(m_context, progress.get(), *m_stream, format, m_encodingChoice, nullptr);
     } catch (...) {
         return false;
     }

@@ -35,12 +35,14 @@ public:
     // the empty pseudo-file "NUL", and loads it with the saved or automatic
     // choices. Gives nothing when the path cannot be opened or loaded; it
     // never reports anything itself.
-    static std::unique_ptr<Book> open(const std::string& path, ProgressFactory progress = {});
+    // The context must outlive the book.
+    static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {});
 
     // A book around a document that is already loaded, without a file: for
     // tests and tools. Its choices are -1, its file state is that of `path`,
     // and it has no stream, so it cannot reload.
-    static std::unique_ptr<Book> forDocument(std::unique_ptr<Document> document, std::string path);
+    static std::unique_ptr<Book> forDocument(const DocumentContext& context, std::unique_ptr<Document> document,
+        std::string path);
 
     // Saves the file state's value if it changed, then lets go of the
     // document and last of the stream it reads.
@@ -103,9 +105,10 @@ public:
     std::u16string paragraphText(std::int32_t body, std::int32_t index) override;
 
 private:
-    explicit Book(std::string path);
+    Book(const DocumentContext& context, std::string path);
 
-    static std::unique_ptr<Book> build(std::unique_ptr<DataSource> source, const std::string& path,
+    static std::unique_ptr<Book> build(const DocumentContext& context, std::unique_ptr<DataSource> source,
+        const std::string& path,
         ProgressFactory progress);
     std::unique_ptr<ProgressSink> startProgress();
 
@@ -117,6 +120,7 @@ private:
 
     // Members in the order of their lifetimes: the file state is finalised
     // first, then the path, the document and last the stream it reads.
+    const DocumentContext& m_context;
     std::unique_ptr<ByteStream> m_stream;
     std::unique_ptr<Document> m_document;
     Document* m_dictionary { nullptr };

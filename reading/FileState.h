@@ -81,7 +81,7 @@ class FileState final : public ContentsSink {
 public:
     // Reads the file's saved choices; both are -1 when none are stored or the
     // value is malformed. Nothing else is read until loadBookmarks.
-    explicit FileState(std::string path, SettingsStore& store = settingsStore());
+    FileState(std::string path, SettingsStore& store);
     // Saves the value when something changed (saveValue).
     ~FileState() override;
 
@@ -151,12 +151,12 @@ public:
     const std::vector<ContentsEntry>& entries() const { return m_entries; }
 
     // The recent files of the whole section, at most `max` of them.
-    static RecentFiles recentFiles(int max, const SettingsStore& store = settingsStore());
+    static RecentFiles recentFiles(int max, const SettingsStore& store);
     // The newest file's path (the first found among equal stamps), or empty.
-    static std::string mostRecentFile(const SettingsStore& store = settingsStore());
+    static std::string mostRecentFile(const SettingsStore& store);
     // Keeps the state of the `count` newest files and deletes the others'
     // values and subkeys.
-    static void prune(int count, SettingsStore& store = settingsStore());
+    static void prune(int count, SettingsStore& store);
 
     // The name a file's value and subkey are stored under: every '%', '/' and
     // '\' becomes '%' and its code in four upper-case hexadecimal digits.

@@ -1,21 +1,16 @@
 // zelbo-reader: the e-book reader.
 
+#include "shell/ApplicationContext.h"
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
 #include "shell/VEZEvodi.h"
 
 #include "view/CommandIds.h"
-#include "view/KeyMap.h"
-#include "document/Picture.h"
-#include "layout/FontCache.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SqliteSettingsStore.h"
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
-#include "qt/QtFontBackend.h"
-#include "qt/QtPictureDecoder.h"
-#include "sources/DataSource.h"
 
 #include <QScreen>
 #include <QSocketNotifier>
@@ -66,22 +61,18 @@ int main(int argc, char** argv)
     auto store = std::make_unique<SqliteSettingsStore>(SqliteSettingsStore::defaultDatabasePath(),
         settingsRootFor(executable));
     const std::string storeProblem = store->problem();
-    installSettingsStore(std::move(store));
-    installErrorReporter(std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
 
-    InstanceCheck instance = checkSingleInstance(QString::fromStdString(executable), app.commandLine(), settingsStore());
+    InstanceCheck instance = checkSingleInstance(QString::fromStdString(executable), app.commandLine(), *store);
     if (instance.handedOver)
         return 255;
 
-    readBlockSizeSetting();
-    loadKeyMap();
-    installPictureDecoder(std::make_unique<QtPictureDecoder>());
-    QtFontBackend fonts;
-    fontCache().setBackend(&fonts);
+    ApplicationContext services(
+        std::move(store), std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
+    ReaderContext& context = services.context();
 
     int result = 0;
     {
-        VEZEvodi frame;
+        VEZEvodi frame(context);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             // A page in portrait, as tall as the screen allows.
             QRect available = screen->availableGeometry();
@@ -109,14 +100,12 @@ int main(int argc, char** argv)
 
         if (!storeProblem.empty()) {
             // Whatever is changed in this session would be lost without a word.
-            QTimer::singleShot(0, &frame, [storeProblem] { reportError("%s", storeProblem.c_str()); });
+            QTimer::singleShot(
+                0, &frame, [&context, storeProblem] { reportError(context.reporter, "%s", storeProblem.c_str()); });
         }
         QCoreApplication::postEvent(&frame, new CommandEvent(command::StartupOpen));
         result = app.exec();
         app.setMainWindow(nullptr);
     }
-    fontCache().flushFonts();
-    fontCache().setBackend(nullptr);
-    installErrorReporter(nullptr);
     return result;
 }

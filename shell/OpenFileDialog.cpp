@@ -131,8 +131,9 @@ struct OpenFileDialog::Entry {
     QString text;
 };
 
-OpenFileDialog::OpenFileDialog(const std::string& startFolder, QWidget* parent)
+OpenFileDialog::OpenFileDialog(const SourceContext& context, const std::string& startFolder, QWidget* parent)
     : QDialog(parent)
+    , m_context(context)
 {
     setWindowTitle(QStringLiteral("Open file"));
 
@@ -385,12 +386,12 @@ bool OpenFileDialog::openArchive(const std::string& path)
         FileOpenError cause = FileOpenError::None;
         auto file = File::open(path, cause);
         if (file)
-            archive = std::make_unique<ZipArchive>(std::move(file));
+            archive = std::make_unique<ZipArchive>(std::move(file), m_context);
     } catch (const std::exception&) {
         archive.reset();
     }
     if (!archive) {
-        reportError("Can't open zip file");
+        reportError(m_context.reporter, "Can't open zip file");
         return false;
     }
     bool valid = false;
@@ -401,7 +402,7 @@ bool OpenFileDialog::openArchive(const std::string& path)
         valid = false;
     }
     if (!valid) {
-        reportError("Invalid or unsupported ZIP file");
+        reportError(m_context.reporter, "Invalid or unsupported ZIP file");
         return false;
     }
     std::string member;
@@ -425,9 +426,9 @@ void OpenFileDialog::closeArchive()
     m_archiveHolder.clear();
 }
 
-std::string showOpenDialog(std::string& folder, QWidget* parent)
+std::string showOpenDialog(const SourceContext& context, std::string& folder, QWidget* parent)
 {
-    OpenFileDialog dialog(folder, parent);
+    OpenFileDialog dialog(context, folder, parent);
     if (!dialog.ended())
         dialog.exec();
     folder = dialog.currentFolder();
@@ -436,7 +437,7 @@ std::string showOpenDialog(std::string& folder, QWidget* parent)
 
 void installOpenDialog(VEZEvodi& frame)
 {
-    frame.setOpenDialog([&frame](std::string& folder) { return showOpenDialog(folder, &frame); });
+    frame.setOpenDialog([&frame](std::string& folder) { return showOpenDialog(frame.context(), folder, &frame); });
 }
 
 }

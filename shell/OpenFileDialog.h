@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/SourceContext.h"
+
 #include <QDialog>
 #include <QIcon>
 
@@ -53,7 +55,9 @@ public:
     // file ending in ".zip" (which is opened), and in the user's home folder
     // otherwise. An archive holding one file and nothing else ends the dialog
     // at once with that file chosen: see ended().
-    explicit OpenFileDialog(const std::string& startFolder, QWidget* parent = nullptr);
+    // The context gives the archives' settings and where errors go; it must
+    // outlive the dialog.
+    OpenFileDialog(const SourceContext& context, const std::string& startFolder, QWidget* parent = nullptr);
     ~OpenFileDialog() override;
 
     // Whether the dialog has ended, with OK or Cancel (result()).
@@ -110,12 +114,13 @@ private:
     // archive gave them.
     std::vector<std::string> m_names;
     bool m_ended { false };
+    const SourceContext& m_context;
 };
 
 // Runs the Open file dialog from `folder` and leaves in `folder` the one it
 // ended in, whatever the outcome. Gives the chosen path, or the empty string
 // when the user cancelled.
-std::string showOpenDialog(std::string& folder, QWidget* parent = nullptr);
+std::string showOpenDialog(const SourceContext& context, std::string& folder, QWidget* parent = nullptr);
 
 // Makes the frame's "Open..." and start-up ask through showOpenDialog.
 void installOpenDialog(VEZEvodi& frame);

@@ -46,9 +46,10 @@ ReaderView::ReaderView(VEZEvodi& frame)
     m_measurePainter.begin(&m_measureImage);
     m_measureDevice = std::make_unique<QtDrawDevice>(m_measurePainter);
 
-    SettingsStore& store = settingsStore();
-    colorTable().load(store);
-    m_controller = std::make_unique<ReaderController>(*this, store, keyMap(), fontCache(), *m_measureDevice);
+    ReaderContext& context = m_frame.context();
+    context.colors.load(context.settings);
+    m_controller = std::make_unique<ReaderController>(
+        *this, context.settings, context.keys, context.fonts, *m_measureDevice);
 
     for (ReaderTimer timer : { ReaderTimer::Save, ReaderTimer::EntryBox, ReaderTimer::Autoscroll, ReaderTimer::Clock })
         connect(&timerOf(timer), &QTimer::timeout, this, [this, timer] { m_controller->timerTick(timer); });
@@ -134,16 +135,16 @@ void ReaderView::beep()
 
 void ReaderView::reportError(std::string_view message)
 {
-    zelbo::reportError("%s", std::string(message).c_str());
+    zelbo::reportError(m_frame.context().reporter, "%s", std::string(message).c_str());
 }
 
 void ReaderView::paintTo(QPainter& painter, const Rect& update)
 {
     QtDrawDevice device(painter);
-    DrawContext context(fontCache(), device);
+    DrawContext context(m_frame.context().fonts, device);
     PageScene scene = m_controller->scene();
     scene.status = &m_status;
-    paintPage(context, model().geometry(), colorTable(), scene, update);
+    paintPage(context, model().geometry(), m_frame.context().colors, scene, update);
 }
 
 void ReaderView::paintEvent(QPaintEvent* event)

@@ -113,7 +113,8 @@ const Accelerator Accelerators[] = {
 
 }
 
-VEZEvodi::VEZEvodi()
+VEZEvodi::VEZEvodi(ReaderContext& context)
+    : m_context(context)
 {
     initIconResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")));
@@ -323,7 +324,7 @@ void VEZEvodi::popUpMenu(int id)
 
 void VEZEvodi::fillRecentFiles()
 {
-    RecentFiles recent = FileState::recentFiles(RecentFilesShown);
+    RecentFiles recent = FileState::recentFiles(RecentFilesShown, m_context.settings);
     m_recentPaths = recent.paths;
     if (recent.newestStamp == m_recentStamp)
         return;
@@ -359,7 +360,7 @@ void VEZEvodi::openRecent(int index)
     std::string path = m_recentPaths[static_cast<std::size_t>(index)];
     auto book = openBook(path);
     if (!book) {
-        reportError("Can't open file '%s'", path.c_str());
+        reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
         return;
     }
     if (m_isReaderView)
@@ -370,17 +371,17 @@ void VEZEvodi::openWithDialog()
 {
     if (!m_openDialog)
         return;
-    std::string stored = getSetting(settingsStore(), settings::OpenPath);
+    std::string stored = getSetting(m_context.settings, settings::OpenPath);
     std::string folder = stored;
     std::string path = m_openDialog(folder);
     if (folder != stored)
-        settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+        m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
     openPathInView(path);
 }
 
 std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
 {
-    return Book::open(path, loadProgressFactory(this));
+    return Book::open(m_context, path, loadProgressFactory(this));
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)
@@ -413,7 +414,7 @@ bool VEZEvodi::openPathInView(const std::string& path)
         book = openBook(tried);
     }
     if (!book) {
-        reportError("Can't open file '%s'", tried.c_str());
+        reportError(m_context.reporter, "Can't open file '%s'", tried.c_str());
         return false;
     }
     if (!m_isReaderView)
@@ -424,7 +425,7 @@ bool VEZEvodi::openPathInView(const std::string& path)
 
 bool VEZEvodi::startupOpen()
 {
-    loadStyleTable();
+    loadStyleTable(m_context.styles, m_context.settings);
     std::string path;
     if (auto* app = ReaderApp::instance())
         path = app->commandLine().toStdString();
@@ -433,7 +434,7 @@ bool VEZEvodi::startupOpen()
         path = std::string(FileState::EmptyBookName);
     }
     if (path.empty())
-        path = FileState::mostRecentFile();
+        path = FileState::mostRecentFile(m_context.settings);
 
     bool retried = false;
     std::unique_ptr<Book> book;
@@ -443,18 +444,18 @@ bool VEZEvodi::startupOpen()
             std::string folder = archive;
             path = m_openDialog ? m_openDialog(folder) : std::string();
             if (m_openDialog && folder != archive)
-                settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+                m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
         } else if (path.empty()) {
-            std::string stored = getSetting(settingsStore(), settings::OpenPath);
+            std::string stored = getSetting(m_context.settings, settings::OpenPath);
             std::string folder = stored;
             if (m_openDialog) {
                 path = m_openDialog(folder);
                 if (folder != stored)
-                    settingsStore().writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+                    m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
             }
         }
         if (path.empty()) {
-            reportError("No file name provided on the command line, and no recent files found.");
+            reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
             return false;
         }
         book = openBook(path);
@@ -467,7 +468,7 @@ bool VEZEvodi::startupOpen()
             if (book)
                 break;
         }
-        reportError("Can't open file '%s'", path.c_str());
+        reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
         path.clear();
     }
 
@@ -495,7 +496,7 @@ void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
     view->setBook(std::move(book));
     if (isActiveWindow()) {
         view->setFocus();
-        keyMap().setHotKeyWindow(&view->controller());
+        m_context.keys.setHotKeyWindow(&view->controller());
     }
 }
 
@@ -575,13 +576,13 @@ void VEZEvodi::changeEvent(QEvent* event)
         setFullscreen(m_fullscreen);
         if (auto* view = readerView()) {
             view->setFocus();
-            keyMap().setHotKeyWindow(&view->controller());
+            m_context.keys.setHotKeyWindow(&view->controller());
         }
     } else {
         // The choice stays: the window fills the screen again when it is
         // active again.
         setFullscreen(false);
-        keyMap().setHotKeyWindow(nullptr);
+        m_context.keys.setHotKeyWindow(nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/CommandTarget.h"
+#include "view/ReaderContext.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -52,8 +53,11 @@ public:
     // (empty when cancelled) and leaves in `folder` the folder it ended in.
     using OpenDialog = std::function<std::string(std::string& folder)>;
 
-    VEZEvodi();
+    // The context must outlive the frame.
+    explicit VEZEvodi(ReaderContext& context);
     ~VEZEvodi() override;
+
+    ReaderContext& context() const { return m_context; }
 
     // Runs the command when its handler, the pane or else the frame, has it
     // enabled; otherwise does nothing.
@@ -130,6 +134,7 @@ private:
     QWidget* m_pane { nullptr };
     bool m_isReaderView { false };
     std::uint64_t m_recentStamp { 0 };
+    ReaderContext& m_context;
     std::vector<std::string> m_recentPaths;
     QMenu* m_toolsMenu { nullptr };
     QMenu* m_optionsMenu { nullptr };

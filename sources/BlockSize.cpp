@@ -4,25 +4,6 @@
 
 namespace zelbo {
 
-namespace {
-
-constexpr std::uint32_t MinimumBlockSize = 8192;
-constexpr std::uint32_t MaximumBlockSize = 1048576;
-
-std::uint32_t g_fileBufSize = 16384;
-
-}
-
-std::uint32_t fileBufSize()
-{
-    return g_fileBufSize;
-}
-
-std::uint32_t blockMask()
-{
-    return ~(g_fileBufSize - 1);
-}
-
 std::uint32_t blockSizeForSetting(int value)
 {
     std::uint32_t size = value < static_cast<int>(MinimumBlockSize) ? MinimumBlockSize
@@ -34,14 +15,9 @@ std::uint32_t blockSizeForSetting(int value)
     return power;
 }
 
-void readBlockSizeSetting(const SettingsStore& store)
+std::uint32_t blockSizeSetting(const SettingsStore& store)
 {
-    g_fileBufSize = blockSizeForSetting(getSetting(store, settings::FileBufSize));
-}
-
-void readBlockSizeSetting()
-{
-    readBlockSizeSetting(settingsStore());
+    return blockSizeForSetting(getSetting(store, settings::FileBufSize));
 }
 
 }

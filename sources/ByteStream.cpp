@@ -7,8 +7,8 @@ namespace zelbo {
 
 ByteStream::ByteStream(std::unique_ptr<DataSource> source)
     : m_source(std::move(source))
-    , m_blockSize(fileBufSize())
-    , m_blockMask(blockMask())
+    , m_blockSize(m_source->blockSize())
+    , m_blockMask(~(m_blockSize - 1))
 {
     for (auto& buffer : m_buffers)
         buffer.data = std::make_unique<unsigned char[]>(m_blockSize);

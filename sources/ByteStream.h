@@ -14,8 +14,8 @@ namespace zelbo {
 // held is never read again.
 class ByteStream {
 public:
-    // Takes ownership of the source. The buffers are sized by fileBufSize() at
-    // this moment, which stays the stream's block size for its whole life.
+    // Takes ownership of the source. The buffers are sized by the source's
+    // block size, which is fixed for the life of both.
     explicit ByteStream(std::unique_ptr<DataSource> source);
     ~ByteStream();
 
@@ -39,6 +39,7 @@ public:
 
     std::uint32_t position() const { return m_buffers[m_current].base + m_cursor; }
     std::uint32_t sourceSize() const { return m_source->size(); }
+    std::uint32_t blockSize() const { return m_blockSize; }
     void describeSource(std::string& text) const { m_source->describe(text); }
     DataSource& source() { return *m_source; }
 

@@ -5,25 +5,19 @@
 
 namespace zelbo {
 
-// Block size shared by every source and stream: a power of two within
-// 8192..1048576, set once at start-up by readBlockSizeSetting() before any
-// stream exists. 16384 until then.
-std::uint32_t fileBufSize();
-// The complement of fileBufSize() - 1: a position ANDed with it gives the start
-// of its block.
-std::uint32_t blockMask();
-
 class SettingsStore;
 
-// Computes fileBufSize() from "FileBufSize" of "Parameters" (default 16384):
-// clamped to 8192..1048576, then rounded down to a power of two.
-void readBlockSizeSetting(const SettingsStore& store);
-// The same, through the process-wide settings store.
-void readBlockSizeSetting();
-// The block size that a stored "FileBufSize" value gives.
-std::uint32_t blockSizeForSetting(int value);
+// The block sizes a source may read in.
+inline constexpr std::uint32_t MinimumBlockSize = 8192;
+inline constexpr std::uint32_t MaximumBlockSize = 1048576;
 
-// The bytes of a book, delivered in aligned blocks of fileBufSize() bytes
+// The block size a stored "FileBufSize" value gives: clamped to
+// 8192..1048576, then rounded down to a power of two.
+std::uint32_t blockSizeForSetting(int value);
+// The block size of "FileBufSize" of "Parameters" (default 16384).
+std::uint32_t blockSizeSetting(const SettingsStore& store);
+
+// The bytes of a book, delivered in aligned blocks of blockSize() bytes
 // whatever the storage: a plain file, the decompressed text of a Palm DOC
 // database, a ZIP member, or nothing.
 class DataSource {
@@ -32,7 +26,9 @@ public:
 
     // Total bytes the source delivers (decompressed, for compressed sources).
     virtual std::uint32_t size() = 0;
-    // Fills `buffer` with up to fileBufSize() bytes from the position of the
+    // The size of the blocks it delivers, fixed for its whole life.
+    virtual std::uint32_t blockSize() const = 0;
+    // Fills `buffer` with up to blockSize() bytes from the position of the
     // last seekBlock and returns how many it delivered: fewer at the end, 0
     // past it. Platform read errors throw.
     virtual int readBlock(unsigned char* buffer) = 0;
@@ -46,10 +42,18 @@ public:
 // The source of the pseudo-file "NUL": no bytes at all.
 class EmptySource final : public DataSource {
 public:
+    explicit EmptySource(std::uint32_t blockSize = MinimumBlockSize)
+        : m_blockSize(blockSize)
+    {
+    }
+    std::uint32_t blockSize() const override { return m_blockSize; }
     std::uint32_t size() override { return 0; }
     int readBlock(unsigned char*) override { return 0; }
     void seekBlock(std::uint32_t) override { }
     void describe(std::string& text) override { text = "None"; }
+
+private:
+    std::uint32_t m_blockSize;
 };
 
 }

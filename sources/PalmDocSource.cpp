@@ -129,13 +129,14 @@ std::uint32_t palmDocDecompressedSize(std::span<const unsigned char> in)
     return size;
 }
 
-PalmDocSource::PalmDocSource(std::unique_ptr<File> file)
+PalmDocSource::PalmDocSource(std::unique_ptr<File> file, const SourceContext& context)
     : m_file(std::move(file))
+    , m_blockSize(context.blockSize)
 {
     if (!parse()) {
         m_rows.clear();
         m_totalSize = 0;
-        reportError("Invalid or unsupported PDB file");
+        reportError(context.reporter, "Invalid or unsupported PDB file");
     }
 }
 
@@ -204,7 +205,7 @@ bool PalmDocSource::parse()
 
 void PalmDocSource::seekBlock(std::uint32_t position)
 {
-    m_position = position < m_totalSize ? position & blockMask() : m_totalSize;
+    m_position = position < m_totalSize ? position & ~(m_blockSize - 1) : m_totalSize;
 }
 
 bool PalmDocSource::loadRecord(const Row& row)
@@ -227,7 +228,7 @@ int PalmDocSource::readBlock(unsigned char* buffer)
     if (row == m_rows.end())
         return 0;
 
-    const std::uint32_t blockSize = fileBufSize();
+    const std::uint32_t blockSize = m_blockSize;
     std::uint32_t position = m_position;
     std::uint32_t delivered = 0;
     for (; row != m_rows.end() && delivered < blockSize; ++row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/DataSource.h"
+#include "sources/SourceContext.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -22,15 +23,16 @@ bool isPalmDoc(File& file);
 // text file.
 //
 // Usage: open the File, check it with isPalmDoc, then hand it over:
-//     auto source = std::make_unique<PalmDocSource>(std::move(file));
+//     auto source = std::make_unique<PalmDocSource>(std::move(file), context);
 // The constructor parses the record table. A damaged database is reported once
-// with "Invalid or unsupported PDB file" through reportError and the source
+// with "Invalid or unsupported PDB file" to the context's reporter and the source
 // then delivers nothing (size() 0), so the book opens empty.
 class PalmDocSource final : public DataSource {
 public:
     // Takes ownership of the file, which stays open for the source's life.
-    explicit PalmDocSource(std::unique_ptr<File> file);
+    PalmDocSource(std::unique_ptr<File> file, const SourceContext& context);
 
+    std::uint32_t blockSize() const override { return m_blockSize; }
     std::uint32_t size() override { return m_totalSize; }
     // Delivers the text of the records the block touches; a record that cannot
     // be read back to its recorded size makes the whole block empty.
@@ -53,6 +55,7 @@ private:
     bool loadRecord(const Row& row);
 
     std::unique_ptr<File> m_file;
+    std::uint32_t m_blockSize;
     std::uint32_t m_totalSize { 0 };
     std::uint32_t m_position { 0 };
     std::uint32_t m_recordSize { 0 };

@@ -4,8 +4,9 @@
 
 namespace zelbo {
 
-PlainFileSource::PlainFileSource(std::unique_ptr<File> file)
+PlainFileSource::PlainFileSource(std::unique_ptr<File> file, std::uint32_t blockSize)
     : m_file(std::move(file))
+    , m_blockSize(blockSize)
 {
 }
 
@@ -21,13 +22,13 @@ int PlainFileSource::readBlock(unsigned char* buffer)
     std::uint32_t total = size();
     if (m_position >= total)
         return 0;
-    std::size_t wanted = std::min<std::uint64_t>(fileBufSize(), total - m_position);
+    std::size_t wanted = std::min<std::uint64_t>(m_blockSize, total - m_position);
     return static_cast<int>(m_file->readAt(m_position, buffer, wanted));
 }
 
 void PlainFileSource::seekBlock(std::uint32_t position)
 {
-    m_position = position & blockMask();
+    m_position = position & ~(m_blockSize - 1);
 }
 
 }

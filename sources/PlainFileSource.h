@@ -13,8 +13,9 @@ namespace zelbo {
 // An ordinary file delivered as it is.
 class PlainFileSource final : public DataSource {
 public:
-    explicit PlainFileSource(std::unique_ptr<File> file);
+    PlainFileSource(std::unique_ptr<File> file, std::uint32_t blockSize);
 
+    std::uint32_t blockSize() const override { return m_blockSize; }
     std::uint32_t size() override;
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
@@ -22,6 +23,7 @@ public:
 
 private:
     std::unique_ptr<File> m_file;
+    std::uint32_t m_blockSize;
     std::uint32_t m_position { 0 };
 };
 

@@ -17,9 +17,9 @@ int probePlain(File&)
     return 1;
 }
 
-std::unique_ptr<DataSource> openPlain(std::unique_ptr<File> file, std::string_view)
+std::unique_ptr<DataSource> openPlain(std::unique_ptr<File> file, std::string_view, const SourceContext& context)
 {
-    return std::make_unique<PlainFileSource>(std::move(file));
+    return std::make_unique<PlainFileSource>(std::move(file), context.blockSize);
 }
 
 int probePalmDoc(File& file)
@@ -27,9 +27,9 @@ int probePalmDoc(File& file)
     return isPalmDoc(file) ? 100 : 0;
 }
 
-std::unique_ptr<DataSource> openPalmDoc(std::unique_ptr<File> file, std::string_view)
+std::unique_ptr<DataSource> openPalmDoc(std::unique_ptr<File> file, std::string_view, const SourceContext& context)
 {
-    return std::make_unique<PalmDocSource>(std::move(file));
+    return std::make_unique<PalmDocSource>(std::move(file), context);
 }
 
 int probeZip(File&)
@@ -39,9 +39,9 @@ int probeZip(File&)
     return 1;
 }
 
-std::unique_ptr<DataSource> openZipMember(std::unique_ptr<File> file, std::string_view member)
+std::unique_ptr<DataSource> openZipMember(std::unique_ptr<File> file, std::string_view member, const SourceContext& context)
 {
-    auto archive = std::make_unique<ZipArchive>(std::move(file));
+    auto archive = std::make_unique<ZipArchive>(std::move(file), context);
     if (!archive->readDirectory())
         return nullptr;
     std::string_view folder = memberFolder(member);
@@ -65,7 +65,7 @@ std::span<const SourceKind> sourceKinds()
     return Kinds;
 }
 
-std::unique_ptr<DataSource> openSource(const std::string& path)
+std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::string& path)
 {
     SplitPath split = splitArchivePath(path);
     if (!split.file)
@@ -84,7 +84,7 @@ std::unique_ptr<DataSource> openSource(const std::string& path)
     }
     if (!best)
         return nullptr;
-    return best->open(std::move(split.file), split.inside);
+    return best->open(std::move(split.file), split.inside, context);
 }
 
 }

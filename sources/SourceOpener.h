@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/DataSource.h"
+#include "sources/SourceContext.h"
 
 #include <memory>
 #include <span>
@@ -24,7 +25,7 @@ struct SourceKind {
     // The source of the book: the file itself, or for an archive its member
     // `member` (a member path with '\' separators). Nothing when that member
     // cannot be opened.
-    std::unique_ptr<DataSource> (*open)(std::unique_ptr<File> file, std::string_view member);
+    std::unique_ptr<DataSource> (*open)(std::unique_ptr<File> file, std::string_view member, const SourceContext& context);
 };
 
 // The kinds, in order of preference on a tie.
@@ -34,6 +35,6 @@ std::span<const SourceKind> sourceKinds();
 // a ZIP archive named by the archive's path, a separator and the member's
 // path. Nothing when no prefix of the path opens or the member is missing.
 // Read errors throw.
-std::unique_ptr<DataSource> openSource(const std::string& path);
+std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::string& path);
 
 }

@@ -71,8 +71,10 @@ std::string sanitizedUtf8(std::string_view text)
 
 }
 
-ZipArchive::ZipArchive(std::unique_ptr<File> file)
+ZipArchive::ZipArchive(std::unique_ptr<File> file, const SourceContext& context)
     : m_file(std::move(file))
+    , m_configuredEncoding(getSetting(context.settings, settings::ZipEncoding))
+    , m_blockSize(context.blockSize)
     , m_root(std::make_unique<Node>())
     , m_currentDirectory(m_root.get())
 {
@@ -258,8 +260,8 @@ void ZipArchive::decodeNames(std::uint8_t host)
 {
     const CodePageTable& table = codePageTable();
     int32_t row = -1;
-    if (std::string configured = getSetting(settingsStore(), settings::ZipEncoding); !configured.empty())
-        row = table.indexOfName(configured);
+    if (!m_configuredEncoding.empty())
+        row = table.indexOfName(m_configuredEncoding);
 
     // Member paths may nest tens of thousands of folders deep, so the tree is
     // walked with explicit lists, never by recursion. Folders in pre-order:
@@ -408,8 +410,8 @@ bool ZipArchive::openMember(std::string_view name)
             if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK)
                 throw std::bad_alloc();
             m_inflate = std::move(stream);
-            m_input.resize(fileBufSize());
-            m_scratch.resize(fileBufSize());
+            m_input.resize(m_blockSize);
+            m_scratch.resize(m_blockSize);
         } else {
             inflateReset(m_inflate.get());
         }
@@ -442,7 +444,7 @@ void ZipArchive::seekBlock(std::uint32_t position)
 {
     if (!m_member)
         return;
-    position &= blockMask();
+    position &= ~(m_blockSize - 1);
     if (position >= m_member->uncompressedSize) {
         m_position = m_member->uncompressedSize;
         return;
@@ -464,7 +466,7 @@ void ZipArchive::seekBlock(std::uint32_t position)
     if (position < m_position)
         rewind();
     while (m_position < position) {
-        if (inflateBlock(m_scratch.data()) < static_cast<int>(fileBufSize()))
+        if (inflateBlock(m_scratch.data()) < static_cast<int>(m_blockSize))
             break;
     }
 }
@@ -474,7 +476,7 @@ int ZipArchive::readBlock(unsigned char* buffer)
     if (!m_member || m_position >= m_member->uncompressedSize)
         return 0;
     if (m_member->stored) {
-        std::size_t wanted = std::min(fileBufSize(), m_member->uncompressedSize - m_position);
+        std::size_t wanted = std::min(m_blockSize, m_member->uncompressedSize - m_position);
         std::size_t got = m_file->readAt(m_filePosition, buffer, wanted);
         m_filePosition += got;
         m_position += static_cast<std::uint32_t>(got);
@@ -486,7 +488,7 @@ int ZipArchive::readBlock(unsigned char* buffer)
 int ZipArchive::inflateBlock(unsigned char* buffer)
 {
     // Never past the member's recorded size, even when the data holds more.
-    std::uint32_t wanted = std::min(fileBufSize(), m_member->uncompressedSize - m_position);
+    std::uint32_t wanted = std::min(m_blockSize, m_member->uncompressedSize - m_position);
     z_stream_s& stream = *m_inflate;
     stream.next_out = buffer;
     stream.avail_out = wanted;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/DataSource.h"
+#include "sources/SourceContext.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -37,8 +38,9 @@ namespace zelbo {
 class ZipArchive final : public DataSource {
 public:
     // Takes ownership of the open archive file; the tree is empty until
-    // readDirectory().
-    explicit ZipArchive(std::unique_ptr<File> file);
+    // readDirectory(). The context gives the names' code page setting and the
+    // block size.
+    ZipArchive(std::unique_ptr<File> file, const SourceContext& context);
     ~ZipArchive() override;
 
     ZipArchive(const ZipArchive&) = delete;
@@ -66,6 +68,7 @@ public:
     bool openMember(std::string_view name);
 
     // The DataSource of the open member; without one it is empty.
+    std::uint32_t blockSize() const override { return m_blockSize; }
     std::uint32_t size() override;
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
@@ -111,13 +114,16 @@ private:
     int inflateBlock(unsigned char* buffer);
 
     std::unique_ptr<File> m_file;
+    // "ZipEncoding" as it was when the archive was opened.
+    std::string m_configuredEncoding;
+    std::uint32_t m_blockSize;
     std::unique_ptr<Node> m_root;
     Node* m_currentDirectory;
     const Node* m_listingDirectory { nullptr };
     Children::const_iterator m_listing;
     const Node* m_member { nullptr };
     std::unique_ptr<z_stream_s> m_inflate;
-    std::vector<unsigned char> m_input; // fileBufSize() bytes, with the inflate stream
+    std::vector<unsigned char> m_input; // m_blockSize bytes, with the inflate stream
     std::vector<unsigned char> m_scratch; // a block decompressed only to move forward
     std::uint32_t m_position { 0 };
     std::uint64_t m_filePosition { 0 };

@@ -121,20 +121,4 @@ void KeyMap::setHotKeyWindow(HotKeyTarget* window)
     }
 }
 
-KeyMap& keyMap()
-{
-    static KeyMap map;
-    return map;
-}
-
-void loadKeyMap()
-{
-    keyMap().load(settingsStore());
-}
-
-void saveKeyMap()
-{
-    keyMap().save(settingsStore());
-}
-
 }

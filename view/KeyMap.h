@@ -122,10 +122,4 @@ private:
     HotKeyTarget* m_hotKeyWindow { nullptr };
 };
 
-// The process-wide map, loaded at start-up.
-KeyMap& keyMap();
-// The map from and to the installed settings store.
-void loadKeyMap();
-void saveKeyMap();
-
 }

@@ -1,6 +1,7 @@
 #include "document/DocumentFormat.h"
 
 #include "sources/ByteStream.h"
+#include "tests/support/DocumentTestContext.h"
 #include "tests/support/MemorySource.h"
 
 #include <gtest/gtest.h>
@@ -70,16 +71,17 @@ TEST(DocumentFormatTest, DetectsXmlAndTheLineLayout)
 
 TEST(DocumentFormatTest, EveryRowLoadsItsOwnId)
 {
+    test::DocumentTestContext context;
     for (const DocumentFormat& format : documentFormats()) {
         EXPECT_EQ(documentFormat(format.id), &format);
         auto stream = test::memoryStream(format.id == XmlFormat ? "<?xml version=\"1.0\"?><FictionBook><body><p>x</p></body></FictionBook>" : "line\n");
-        auto document = loadDocument(nullptr, *stream, format.id, -1, nullptr);
+        auto document = loadDocument(context.context, nullptr, *stream, format.id, -1, nullptr);
         ASSERT_TRUE(document) << format.name;
         EXPECT_EQ(document->format(), format.id) << format.name;
     }
     auto stream = test::memoryStream("line\n");
-    EXPECT_FALSE(loadDocument(nullptr, *stream, FormatCount, -1, nullptr));
-    EXPECT_FALSE(loadDocument(nullptr, *stream, -1, -1, nullptr));
+    EXPECT_FALSE(loadDocument(context.context, nullptr, *stream, FormatCount, -1, nullptr));
+    EXPECT_FALSE(loadDocument(context.context, nullptr, *stream, -1, -1, nullptr));
 }
 
 }

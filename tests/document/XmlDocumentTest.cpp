@@ -6,6 +6,7 @@
 #include "platform/ErrorReporter.h"
 #include "sources/ByteStream.h"
 #include "sources/ProgressSink.h"
+#include "tests/support/DocumentTestContext.h"
 #include "tests/support/MemorySource.h"
 #include "tests/support/RecordedContents.h"
 
@@ -93,29 +94,19 @@ struct Loaded {
 
 class XmlDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto reporter = std::make_unique<CollectingErrorReporter>();
-        m_errors = reporter.get();
-        m_previous = installErrorReporter(std::move(reporter));
-    }
-    void TearDown() override { installErrorReporter(std::move(m_previous)); }
-
     Loaded load(std::string_view bytes, std::int32_t encoding = -1, ContentsSink* contents = nullptr,
         ProgressSink* progress = nullptr)
     {
         Loaded loaded;
         loaded.stream = test::memoryStream(bytes);
-        loaded.document = std::make_unique<XmlDocument>(progress, *loaded.stream, contents, nullptr);
+        loaded.document = std::make_unique<XmlDocument>(m_context.context, progress, *loaded.stream, contents, nullptr);
         loaded.ok = loaded.document->load(encoding);
         return loaded;
     }
 
-    const std::vector<std::string>& errors() const { return m_errors->messages; }
+    const std::vector<std::string>& errors() const { return m_context.messages(); }
 
-private:
-    CollectingErrorReporter* m_errors { nullptr };
-    std::unique_ptr<ErrorReporter> m_previous;
+    test::DocumentTestContext m_context;
 };
 
 TEST_F(XmlDocumentTest, DescriptionBecomesTheLastBody)
@@ -515,10 +506,7 @@ TEST_F(XmlDocumentTest, PictureCacheKeepsFourDecodedBitmaps)
 
     auto owned = std::make_unique<FakeDecoder>();
     FakeDecoder* decoder = owned.get();
-    installPictureDecoder(std::move(owned));
-    struct Uninstall {
-        ~Uninstall() { installPictureDecoder(nullptr); }
-    } uninstall;
+    m_context.context.pictures = decoder;
 
     PictureRef picture;
     ASSERT_TRUE(loaded->getPicture(u"a", 0, 100, 100, 0, picture));

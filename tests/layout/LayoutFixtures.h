@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/DocumentTestContext.h"
+
 #include "document/Document.h"
 #include "layout/DrawContext.h"
 #include "layout/FixedMetricsBackend.h"
@@ -175,6 +177,8 @@ inline std::vector<RecordedDraw> drawsOf(const RecordingDevice& device, Recorded
 struct FixedMetricsWorld {
     FixedMetricsWorld() { cache.configureFonts("Test Face", 10, false, false, 0); }
 
+    // What books are opened with: settings in memory, built-in styles.
+    DocumentTestContext books;
     FixedMetricsBackend backend;
     FontCache cache { &backend };
     RecordingDevice device;

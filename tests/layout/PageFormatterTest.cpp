@@ -32,7 +32,7 @@ protected:
     void open(std::unique_ptr<FakeDocument> document, std::int32_t height = 30, std::int32_t columns = 1)
     {
         m_document = document.get();
-        book = Book::forDocument(std::move(document), "fake.txt");
+        book = Book::forDocument(books.context, std::move(document), "fake.txt");
         formatter = std::make_unique<PageFormatter>(*book);
         formatter->setGeometry(56, 3, height, columns, 0);
     }

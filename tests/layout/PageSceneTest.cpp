@@ -48,7 +48,7 @@ protected:
         auto document = std::make_unique<test::FakeDocument>();
         document->add(u"aaaa bbbb");
         document->add(u"cccc dddd");
-        book = Book::forDocument(std::move(document), "page.txt");
+        book = Book::forDocument(books.context, std::move(document), "page.txt");
         formatter = std::make_unique<PageFormatter>(*book);
         geometry.compute({ 0, 0, 100, 60 }, 0, 2, 6, true);
         formatter->setGeometry(geometry.columnWidth, 3, geometry.textHeight, 2, 0);

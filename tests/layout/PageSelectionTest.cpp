@@ -21,7 +21,7 @@ protected:
         document->add(u"eeee");
         document->add(u"ffff gggg");
         document->add(u"hhhh iiii jjjj kkkk llll mmmm");
-        book = Book::forDocument(std::move(document), "select.txt");
+        book = Book::forDocument(books.context, std::move(document), "select.txt");
         formatter = std::make_unique<PageFormatter>(*book);
         geometry.compute({ 0, 0, 112, 36 }, 0, 2, 6, true);
         formatter->setGeometry(geometry.columnWidth, 3, geometry.textHeight, 2, 0);

@@ -39,7 +39,6 @@ class ReadingViewTest : public ::testing::Test, protected test::FixedMetricsWorl
 protected:
     ReadingViewTest()
     {
-        m_previousStore = installSettingsStore(std::make_unique<MemorySettingsStore>());
         settings.fontFace = "Test Face";
         settings.fontSize = 10;
         settings.fontBold = false;
@@ -54,12 +53,11 @@ protected:
     ~ReadingViewTest() override
     {
         view.reset();
-        installSettingsStore(std::move(m_previousStore));
     }
 
     void attach(std::unique_ptr<FakeDocument> document, std::string path = "book.txt")
     {
-        auto book = Book::forDocument(std::move(document), std::move(path));
+        auto book = Book::forDocument(books.context, std::move(document), std::move(path));
         book->fileState().loadBookmarks();
         view->attachBook(std::move(book));
     }
@@ -69,9 +67,6 @@ protected:
     DisplaySettings settings;
     CountingHost host;
     std::unique_ptr<ReadingView> view;
-
-private:
-    std::unique_ptr<SettingsStore> m_previousStore;
 };
 
 TEST_F(ReadingViewTest, ScrollingByLinePageAndBodyEnd)

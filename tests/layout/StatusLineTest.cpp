@@ -169,7 +169,8 @@ private:
 
 TEST(StatusLineMeasureTest, ProgressRunsToTheEndOfThePage)
 {
-    auto book = Book::forDocument(std::make_unique<LengthsDocument>(std::vector<std::int32_t> { 100, 200, 300 }),
+    test::DocumentTestContext books;
+    auto book = Book::forDocument(books.context, std::make_unique<LengthsDocument>(std::vector<std::int32_t> { 100, 200, 300 }),
         "lengths.txt");
     LengthsDocument dictionary({ 40, 60, 80 });
     book->attachDictionary(&dictionary);

@@ -1,5 +1,7 @@
 #include "reading/Book.h"
 
+#include "tests/support/DocumentTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +84,8 @@ std::u16string textOf(const Paragraph& paragraph)
 
 TEST(BookTest, HandsOutAnEmptyParagraphAsOneSpace)
 {
-    auto book = Book::forDocument(std::make_unique<FakeDocument>(std::vector<std::u16string> { u"one", u"", u"three" }), "x");
+    test::DocumentTestContext context;
+    auto book = Book::forDocument(context.context, std::make_unique<FakeDocument>(std::vector<std::u16string> { u"one", u"", u"three" }), "x");
     struct Case {
         std::int32_t index;
         std::u16string text;
@@ -110,7 +113,8 @@ TEST(BookTest, HandsOutArraysOfExactlyTheParagraphsLength)
 {
     auto document = std::make_unique<FakeDocument>(std::vector<std::u16string> { u"words" });
     document->spare = 4;
-    auto book = Book::forDocument(std::move(document), "x");
+    test::DocumentTestContext context;
+    auto book = Book::forDocument(context.context, std::move(document), "x");
     Paragraph paragraph;
     book->getParagraph(paragraph, 0, 0);
     EXPECT_EQ(textOf(paragraph), u"words");
@@ -121,7 +125,8 @@ TEST(BookTest, HandsOutArraysOfExactlyTheParagraphsLength)
 TEST(BookTest, BodyMinusOneMeansTheDictionaryOnlyWhileOneIsAttached)
 {
     FakeDocument* own = new FakeDocument({ u"book" });
-    auto book = Book::forDocument(std::unique_ptr<Document>(own), "x");
+    test::DocumentTestContext context;
+    auto book = Book::forDocument(context.context, std::unique_ptr<Document>(own), "x");
     FakeDocument dictionary({ u"dictionary", u"entry" }, u"word");
 
     Paragraph paragraph;

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(FrameTest, CommandBarHasTheNineButtonsInOrderWithTheirToolTips)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     const std::pair<int, QString> expected[] = {
         { 32822, "" },
         { 32823, "" },
@@ -82,7 +82,7 @@ TEST_F(FrameTest, CommandBarHasTheNineButtonsInOrderWithTheirToolTips)
 
 TEST_F(FrameTest, MenusHoldEveryItemInOrder)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     const std::vector<Item> tools {
         { 57634, "Copy" },
         { 0, "" },
@@ -134,7 +134,7 @@ TEST_F(FrameTest, MenusHoldEveryItemInOrder)
 
 TEST_F(FrameTest, ViewCommandsAreUnavailableBeforeTheFirstBook)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     EXPECT_FALSE(frame.isReaderView());
     for (int id : { 113, 116, 32805, 57634, 32776, 32773 })
         EXPECT_FALSE(enabled(frame, id)) << id;
@@ -149,7 +149,7 @@ TEST_F(FrameTest, LaterDialogsStayInTheMenusButDisabled)
 {
     auto book = writeBook("later.txt", 5);
     app().setCommandLine(QString::fromStdString(book.string()));
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     frame.updateCommandStates();
     for (int id : { 32773, 32794, 32804, 32798, 32825, 32808, 32774, 32797, 32796, 32776, 57664 })
@@ -161,7 +161,7 @@ TEST_F(FrameTest, LaterDialogsStayInTheMenusButDisabled)
 
 TEST_F(FrameTest, RecentFilesMenuShowsNoFilesAndIsRebuiltOnlyWhenTheNewestChanges)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     QMenu* recent = frame.recentFilesMenu();
     emit recent->aboutToShow();
     ASSERT_EQ(recent->actions().size(), 1);
@@ -187,7 +187,7 @@ TEST_F(FrameTest, RecentItemsOpenTheirBookOrSayWhyNot)
     auto first = writeBook("first.txt", 3);
     auto second = writeBook("second.txt", 3);
     app().setCommandLine(QString::fromStdString(first.string()));
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     ASSERT_TRUE(frame.openPathInView(second.string()));
     emit frame.recentFilesMenu()->aboutToShow();
@@ -208,7 +208,7 @@ TEST_F(FrameTest, RequestsWaitWhileALoadPaintsItsWindow)
     auto first = writeBook("first.txt", 3);
     auto second = writeBook("second.txt", 3);
     app().setCommandLine(QString::fromStdString(first.string()));
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
 
     auto loading = std::make_unique<LoadProgressWindow>(&frame);
@@ -225,7 +225,7 @@ TEST_F(FrameTest, RequestsWaitWhileALoadPaintsItsWindow)
 
 TEST_F(FrameTest, DictionariesMenuWithoutDictionariesShowsOnlyConfigure)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     emit frame.dictionariesMenu()->aboutToShow();
     auto items = itemsOf(frame.dictionariesMenu());
     ASSERT_EQ(items.size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(FrameTest, DictionariesMenuWithoutDictionariesShowsOnlyConfigure)
 
 TEST_F(FrameTest, QueuedCommandsRunInOrderOnePerIdlePeriod)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     app().setMainWindow(&frame);
 
     // Records the commands delivered to the frame and the idle periods seen
@@ -272,7 +272,7 @@ TEST_F(FrameTest, QueuedCommandsRunInOrderOnePerIdlePeriod)
 
 TEST_F(FrameTest, FullscreenFollowsTheChoiceAndTheActivation)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     frame.show();
     frame.activateWindow();
     test::runEventsUntil([&] { return frame.isActiveWindow(); }, 2000);
@@ -303,7 +303,7 @@ TEST_F(FrameTest, FullscreenFollowsTheChoiceAndTheActivation)
 
 TEST_F(FrameTest, MenuButtonsStopAutoscrollAndMissingHandlersDoNothing)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     frame.setAutoscrollActive(true);
     frame.dispatchCommand(command::Fullscreen);
     EXPECT_FALSE(frame.autoscrollActive());

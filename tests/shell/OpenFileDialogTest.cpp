@@ -185,7 +185,7 @@ TEST_F(OpenFileDialogTest, FileImagesFollowTheEndingOfTheName)
 TEST_F(OpenFileDialogTest, ListsFoldersFirstThenFilesIgnoringCase)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     EXPECT_EQ(dialog.windowTitle(), "Open file");
     EXPECT_EQ(dialog.currentFolder(), library.string());
     EXPECT_EQ(dialog.pathText()->text().toStdString(), library.string());
@@ -199,7 +199,7 @@ TEST_F(OpenFileDialogTest, ListsFoldersFirstThenFilesIgnoringCase)
 TEST_F(OpenFileDialogTest, ParentItemGoesUpToTheTopWhereThereIsNone)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     ASSERT_TRUE(dialog.activateItem("alpha"));
     EXPECT_EQ(dialog.currentFolder(), (library / "alpha").string());
     EXPECT_EQ(dialog.itemNames(), Names { ".." });
@@ -215,7 +215,7 @@ TEST_F(OpenFileDialogTest, ParentItemGoesUpToTheTopWhereThereIsNone)
 TEST_F(OpenFileDialogTest, ChoosingAFileEndsWithItsPath)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog((library / "").string()); // a trailing '/' is tidied away
+    OpenFileDialog dialog(context(), (library / "").string()); // a trailing '/' is tidied away
     EXPECT_EQ(dialog.currentFolder(), library.string());
     ASSERT_TRUE(dialog.activateItem("B.FB2"));
     EXPECT_TRUE(dialog.ended());
@@ -228,7 +228,7 @@ TEST_F(OpenFileDialogTest, ArchiveFoldersAreBrowsedAndAMemberComesBackWithBacksl
 {
     auto library = makeLibrary();
     auto archive = (library / "lib.zip").string();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     ASSERT_TRUE(dialog.activateItem("lib.zip"));
     EXPECT_TRUE(dialog.archiveOpen());
     EXPECT_FALSE(dialog.ended());
@@ -253,14 +253,14 @@ TEST_F(OpenFileDialogTest, ArchiveFoldersAreBrowsedAndAMemberComesBackWithBacksl
     // What is kept as the folder to start from next time is the archive's.
     EXPECT_EQ(dialog.currentFolder(), library.string());
 
-    auto book = Book::open(dialog.resultPath());
+    auto book = Book::open(context(), dialog.resultPath());
     ASSERT_TRUE(book);
 }
 
 TEST_F(OpenFileDialogTest, ParentOfTheArchiveTopLeavesTheArchive)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     ASSERT_TRUE(dialog.activateItem("lib.zip"));
     ASSERT_TRUE(dialog.activateItem(".."));
     EXPECT_FALSE(dialog.archiveOpen());
@@ -275,7 +275,7 @@ TEST_F(OpenFileDialogTest, SingleBookArchiveOpensAtOnce)
     auto library = makeLibrary();
     auto single = (library / "single.zip").string();
     {
-        OpenFileDialog dialog(library.string());
+        OpenFileDialog dialog(context(), library.string());
         ASSERT_TRUE(dialog.activateItem("single.zip"));
         EXPECT_TRUE(dialog.ended());
         EXPECT_EQ(dialog.resultPath(), single + "\\only.txt");
@@ -284,13 +284,13 @@ TEST_F(OpenFileDialogTest, SingleBookArchiveOpensAtOnce)
     // Started in it, the dialog is never shown.
     whenDialogShows([](OpenFileDialog& dialog) { dialog.reject(); });
     std::string start = single;
-    EXPECT_EQ(showOpenDialog(start), single + "\\only.txt");
+    EXPECT_EQ(showOpenDialog(context(), start), single + "\\only.txt");
     EXPECT_EQ(start, single);
     EXPECT_EQ(dialogsShown, 0);
 
     // One folder at the top is no book: the archive is listed.
     test::writeFileBytes(library / "deep.zip", storedZip({ { "ru/only.txt", BookText } }));
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     ASSERT_TRUE(dialog.activateItem("deep.zip"));
     EXPECT_FALSE(dialog.ended());
     EXPECT_EQ(dialog.itemNames(), (Names { "..", "ru" }));
@@ -314,7 +314,7 @@ TEST_F(OpenFileDialogTest, ArchiveThatCannotBeReadIsReportedAndTheListingStays)
     };
     for (const auto& c : cases) {
         messages->clear();
-        OpenFileDialog dialog(library.string());
+        OpenFileDialog dialog(context(), library.string());
         auto before = dialog.itemNames();
         ASSERT_TRUE(dialog.activateItem(c.name));
         EXPECT_EQ(*messages, std::vector<std::string> { c.message }) << c.name;
@@ -349,7 +349,7 @@ TEST_F(OpenFileDialogTest, StartsInAUsableFolderOrArchiveElseAtHome)
     };
     for (const auto& c : cases) {
         messages->clear();
-        OpenFileDialog dialog(c.start);
+        OpenFileDialog dialog(context(), c.start);
         EXPECT_EQ(dialog.currentFolder(), c.folder) << c.start;
         EXPECT_EQ(dialog.archiveOpen(), c.archiveOpen) << c.start;
         EXPECT_EQ(*messages, c.messages) << c.start;
@@ -360,7 +360,7 @@ TEST_F(OpenFileDialogTest, StartsInAUsableFolderOrArchiveElseAtHome)
 TEST_F(OpenFileDialogTest, FolderThatCannotBeReadListsEmpty)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     fs::remove(library / "alpha");
     ASSERT_TRUE(dialog.activateItem("alpha"));
     EXPECT_EQ(dialog.currentFolder(), (library / "alpha").string());
@@ -371,7 +371,7 @@ TEST_F(OpenFileDialogTest, FolderThatCannotBeReadListsEmpty)
 TEST_F(OpenFileDialogTest, KeysEnterGoUpAndChoose)
 {
     auto library = makeLibrary();
-    OpenFileDialog dialog(library.string());
+    OpenFileDialog dialog(context(), library.string());
     QTreeWidget* list = dialog.fileList();
 
     list->setCurrentItem(list->topLevelItem(1)); // alpha
@@ -406,7 +406,7 @@ protected:
 
 TEST_F(OpenDialogWiringTest, StartupWithoutBookAsksAndEndsWhenCancelled)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     installOpenDialog(frame);
     whenDialogShows([](OpenFileDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(frame.startupOpen());
@@ -425,7 +425,7 @@ TEST_F(OpenDialogWiringTest, BookThatDoesNotOpenIsReportedThenAnotherIsChosen)
     store().writeString("Parameters", "OpenPath", library.string());
     auto missing = (library / "gone.txt").string();
     setCommandLine(missing);
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     installOpenDialog(frame);
     whenDialogShows([](OpenFileDialog& dialog) { dialog.activateItem("a.txt"); });
     ASSERT_TRUE(frame.startupOpen());
@@ -441,7 +441,7 @@ TEST_F(OpenDialogWiringTest, ArchiveOnTheCommandLineOpensTheDialogInsideIt)
     auto library = makeLibrary();
     auto archive = (library / "lib.zip").string();
     setCommandLine(archive);
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     installOpenDialog(frame);
     bool wasInside = false;
     whenDialogShows([&](OpenFileDialog& dialog) {
@@ -464,7 +464,7 @@ TEST_F(OpenDialogWiringTest, OpenCommandAsksFromTheKeptFolderAndKeepsTheNewOne)
     auto library = makeLibrary();
     test::writeFileBytes(library / "Zeta" / "z.txt", BookText);
     setCommandLine((library / "a.txt").string());
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     EXPECT_FALSE(frame.routedState(command::Open).has_value());
     installOpenDialog(frame);

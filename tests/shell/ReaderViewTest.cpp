@@ -22,7 +22,7 @@ protected:
     {
         auto book = writeBook("view.txt", count, words);
         app().setCommandLine(QString::fromStdString(book.string()));
-        frame = std::make_unique<VEZEvodi>();
+        frame = std::make_unique<VEZEvodi>(context());
         frame->resize(240, 360);
         frame->show();
         ASSERT_TRUE(frame->startupOpen());
@@ -159,12 +159,12 @@ TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
 TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
 {
     open(20);
-    keyMap().setEntry(0xC1, 113);
-    keyMap().setHotKeyWindow(&view->controller());
+    context().keys.setEntry(0xC1, 113);
+    context().keys.setHotKeyWindow(&view->controller());
     key(Qt::Key_VolumeUp);
     key(Qt::Key_VolumeDown); // not mapped: does nothing
     EXPECT_EQ(takeQueue(), std::vector<int> { 113 });
-    keyMap().setHotKeyWindow(nullptr);
+    context().keys.setHotKeyWindow(nullptr);
     key(Qt::Key_VolumeUp);
     EXPECT_TRUE(takeQueue().empty());
 }

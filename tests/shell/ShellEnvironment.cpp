@@ -1,10 +1,7 @@
-// The shell tests run inside one application object, with the real fonts.
+// The shell tests run inside one application object; each test makes its
+// own context with the real fonts.
 
 #include "shell/ReaderApp.h"
-
-#include "view/KeyMap.h"
-#include "layout/FontCache.h"
-#include "qt/QtFontBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +12,9 @@ public:
     void SetUp() override
     {
         m_application = new zelbo::ReaderApp(m_argc, m_argv);
-        zelbo::fontCache().setBackend(&m_fonts);
     }
     void TearDown() override
     {
-        zelbo::fontCache().flushFonts();
-        zelbo::fontCache().setBackend(nullptr);
         delete m_application;
         m_application = nullptr;
     }
@@ -30,7 +24,6 @@ private:
     char m_name[16] = "test_shell";
     char* m_argv[2] = { m_name, nullptr };
     zelbo::ReaderApp* m_application { nullptr };
-    zelbo::QtFontBackend m_fonts;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);

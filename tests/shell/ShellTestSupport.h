@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/ApplicationContext.h"
 #include "shell/ReaderApp.h"
 
-#include "view/KeyMap.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestSupport.h"
@@ -42,29 +42,27 @@ inline void runEventsFor(int ms)
     loop.exec();
 }
 
-// A fresh settings store in memory and a reporter that keeps the messages,
-// for each test; the command queue starts empty.
+// A fresh context for each test: settings in memory and a reporter that
+// keeps the messages; the command queue starts empty.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousStore = installSettingsStore(std::make_unique<MemorySettingsStore>());
         auto reporter = std::make_unique<CollectingErrorReporter>();
         messages = &reporter->messages;
-        m_previousReporter = installErrorReporter(std::move(reporter));
+        m_services = std::make_unique<ApplicationContext>(std::make_unique<MemorySettingsStore>(), std::move(reporter));
         app().commandQueue().clear();
         app().setCommandLine(QString());
-        loadKeyMap();
     }
     void TearDown() override
     {
         app().commandQueue().clear();
-        installErrorReporter(std::move(m_previousReporter));
-        installSettingsStore(std::move(m_previousStore));
+        m_services.reset();
     }
 
+    ReaderContext& context() { return m_services->context(); }
     static ReaderApp& app() { return *ReaderApp::instance(); }
-    SettingsStore& store() { return settingsStore(); }
+    SettingsStore& store() { return m_services->settings(); }
 
     // A plain-text book of `count` paragraphs, one per line: "Paragraph N"
     // followed by `words` words.
@@ -87,8 +85,7 @@ protected:
     std::vector<std::string>* messages { nullptr };
 
 private:
-    std::unique_ptr<SettingsStore> m_previousStore;
-    std::unique_ptr<ErrorReporter> m_previousReporter;
+    std::unique_ptr<ApplicationContext> m_services;
 };
 
 }

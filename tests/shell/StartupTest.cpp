@@ -24,7 +24,7 @@ protected:
 
 TEST_F(StartupTest, WithoutPathOrRecentBookTheProgramEndsWithItsMessage)
 {
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     EXPECT_FALSE(frame.startupOpen());
     EXPECT_EQ(*messages, std::vector<std::string> { NoFile });
     EXPECT_FALSE(frame.isReaderView());
@@ -35,7 +35,7 @@ TEST_F(StartupTest, PathThatDoesNotOpenIsReportedBeforeAskingForAnother)
 {
     auto missing = (folder / "missing.txt").string();
     setCommandLine(missing);
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     EXPECT_FALSE(frame.startupOpen());
     EXPECT_EQ(*messages, (std::vector<std::string> { "Can't open file '" + missing + "'", NoFile }));
 }
@@ -44,7 +44,7 @@ TEST_F(StartupTest, QuotedPathOpensAfterOneRetryAndNamesTheWindow)
 {
     auto book = writeBook("quoted book.txt", 10);
     setCommandLine('"' + book.string() + '"');
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     EXPECT_TRUE(messages->empty());
     EXPECT_TRUE(frame.isReaderView());
@@ -55,7 +55,7 @@ TEST_F(StartupTest, QuotedPathOpensAfterOneRetryAndNamesTheWindow)
 TEST_F(StartupTest, DictionaryModeWithoutDictionariesEndsWithItsMessage)
 {
     setCommandLine("-d");
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     EXPECT_FALSE(frame.startupOpen());
     EXPECT_EQ(frame.windowTitle(), "Dictionary");
     EXPECT_EQ(*messages, std::vector<std::string> { "No dictionaries found. Please add at least one in Options->Dictionaries" });
@@ -68,7 +68,7 @@ TEST_F(StartupTest, ReopensTheMostRecentBookAtThePageLeft)
     Position left;
     {
         setCommandLine(older.string());
-        VEZEvodi frame;
+        VEZEvodi frame(context());
         ASSERT_TRUE(frame.startupOpen());
         ASSERT_TRUE(frame.openPathInView(newer.string()));
         frame.resize(240, 320);
@@ -78,7 +78,7 @@ TEST_F(StartupTest, ReopensTheMostRecentBookAtThePageLeft)
         ASSERT_LT(Position {}, left);
     }
     setCommandLine("");
-    VEZEvodi again;
+    VEZEvodi again(context());
     again.resize(240, 320);
     ASSERT_TRUE(again.startupOpen());
     EXPECT_EQ(again.readerView()->book()->path(), newer.string());
@@ -90,7 +90,7 @@ TEST_F(StartupTest, FailedOpenKeepsTheCurrentBook)
 {
     auto book = writeBook("kept.txt", 10);
     setCommandLine(book.string());
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     auto missing = (folder / "gone.txt").string();
     EXPECT_FALSE(frame.openPathInView('"' + missing + '"'));
@@ -106,7 +106,7 @@ TEST_F(StartupTest, HandedOverPathOpensFromTheLoopAndDashDOpensNothing)
     auto first = writeBook("first.txt", 10);
     auto second = writeBook("second.txt", 10);
     setCommandLine(first.string());
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
 
     frame.receiveHandOver("-d");
@@ -126,7 +126,7 @@ TEST_F(StartupTest, AskingForABookStartsWhereTheLastDialogEnded)
 {
     auto book = writeBook("chosen.txt", 5);
     store().writeString("Parameters", "OpenPath", "/last/folder");
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     std::vector<std::string> starts;
     frame.setOpenDialog([&](std::string& where) {
         starts.push_back(where);
@@ -144,7 +144,7 @@ TEST_F(StartupTest, ArchiveOnTheCommandLineIsBrowsedAndAFailedPathAsksAgain)
     auto book = writeBook("member.txt", 5);
     const std::string archive = (folder / "library.ZIP").string();
     setCommandLine(archive);
-    VEZEvodi frame;
+    VEZEvodi frame(context());
     std::vector<std::string> starts;
     int calls = 0;
     frame.setOpenDialog([&](std::string& where) {
@@ -159,7 +159,7 @@ TEST_F(StartupTest, ArchiveOnTheCommandLineIsBrowsedAndAFailedPathAsksAgain)
     EXPECT_EQ(*messages, std::vector<std::string> { "Can't open file '" + (folder / "nothing.txt").string() + "'" });
     EXPECT_EQ(frame.windowTitle(), "member.txt");
 
-    VEZEvodi cancelled;
+    VEZEvodi cancelled(context());
     cancelled.setOpenDialog([](std::string&) { return std::string(); });
     setCommandLine("");
     messages->clear();

@@ -17,6 +17,8 @@ unsigned char patternByte(std::uint32_t position)
     return static_cast<unsigned char>(position ^ (position >> 8) ^ (position >> 16) ^ 0x5A);
 }
 
+const std::uint32_t Block = 16384;
+
 // A source of `size` pattern bytes that logs the start of every block read.
 class CountingSource final : public DataSource {
 public:
@@ -26,20 +28,21 @@ public:
     {
     }
 
+    std::uint32_t blockSize() const override { return Block; }
     std::uint32_t size() override { return m_size; }
     int readBlock(unsigned char* buffer) override
     {
         m_reads.push_back(m_position);
         if (m_position >= m_size)
             return 0;
-        std::uint32_t count = std::min(fileBufSize(), m_size - m_position);
+        std::uint32_t count = std::min(Block, m_size - m_position);
         for (std::uint32_t i = 0; i < count; ++i)
             buffer[i] = patternByte(m_position + i);
         return static_cast<int>(count);
     }
     void seekBlock(std::uint32_t position) override
     {
-        EXPECT_EQ(position & ~blockMask(), 0u) << "seekBlock is given block starts only";
+        EXPECT_EQ(position % Block, 0u) << "seekBlock is given block starts only";
         m_position = position;
     }
     void describe(std::string& text) override { text = "Counting"; }
@@ -49,8 +52,6 @@ private:
     std::uint32_t m_position { 0 };
     std::vector<std::uint32_t>& m_reads;
 };
-
-const std::uint32_t Block = fileBufSize();
 
 struct StreamFixture : ::testing::Test {
     std::vector<std::uint32_t> reads;
@@ -88,22 +89,26 @@ TEST(BlockSize, FileBufSizeSettingIsClampedAndRoundedDownToAPowerOfTwo)
         EXPECT_EQ(blockSizeForSetting(c.setting), c.size) << "FileBufSize " << c.setting;
 }
 
-TEST(BlockSize, ReadFromParametersSetsSizeAndMask)
+TEST(BlockSize, ReadFromParameters)
 {
-    ASSERT_EQ(fileBufSize(), 16384u) << "the size before the setting is read";
-    ASSERT_EQ(blockMask(), ~std::uint32_t { 16383 });
-
     MemorySettingsStore store;
+    EXPECT_EQ(blockSizeSetting(store), 16384u) << "the default";
     store.writeInt(settings::section::Parameters, "FileBufSize", 40000);
-    readBlockSizeSetting(store);
-    EXPECT_EQ(fileBufSize(), 32768u);
-    EXPECT_EQ(blockMask(), 0xFFFF8000u);
+    EXPECT_EQ(blockSizeSetting(store), 32768u);
 
     // A string where a number belongs reads as the default.
     store.writeString(settings::section::Parameters, "FileBufSize", "65536");
-    readBlockSizeSetting(store);
-    EXPECT_EQ(fileBufSize(), 16384u);
-    EXPECT_EQ(blockMask(), 0xFFFFC000u);
+    EXPECT_EQ(blockSizeSetting(store), 16384u);
+}
+
+TEST(BlockSize, AStreamKeepsItsSourcesBlockSize)
+{
+    std::vector<std::uint32_t> reads;
+    ByteStream stream(std::make_unique<CountingSource>(3 * Block, reads));
+    EXPECT_EQ(stream.blockSize(), Block);
+    stream.seek(Block + 5);
+    EXPECT_EQ(stream.getByte(), patternByte(Block + 5));
+    EXPECT_EQ(reads, (std::vector<std::uint32_t> { Block }));
 }
 
 TEST_F(StreamFixture, SequentialReadingCostsOneBlockReadPerBlock)

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorReporter.h"
 #include "sources/ByteStream.h"
+#include "tests/support/TestContext.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,19 +84,6 @@ Bytes sampleText(std::size_t size, unsigned seed)
     return text;
 }
 
-// Captures reportError messages for one test.
-struct ErrorCapture {
-    CollectingErrorReporter* reporter;
-    ErrorCapture()
-    {
-        auto owned = std::make_unique<CollectingErrorReporter>();
-        reporter = owned.get();
-        installErrorReporter(std::move(owned));
-    }
-    ~ErrorCapture() { installErrorReporter(nullptr); }
-    const std::vector<std::string>& messages() const { return reporter->messages; }
-};
-
 std::unique_ptr<File> openFile(const std::filesystem::path& path)
 {
     FileOpenError error;
@@ -109,10 +97,10 @@ struct OpenedDatabase {
     test::TemporaryFolder folder;
     std::unique_ptr<ByteStream> stream;
 
-    explicit OpenedDatabase(const Bytes& bytes)
+    OpenedDatabase(const Bytes& bytes, const SourceContext& context)
     {
         test::writeFileBytes(folder / "book.pdb", bytes);
-        stream = std::make_unique<ByteStream>(std::make_unique<PalmDocSource>(openFile(folder / "book.pdb")));
+        stream = std::make_unique<ByteStream>(std::make_unique<PalmDocSource>(openFile(folder / "book.pdb"), context));
     }
     Bytes readAll()
     {
@@ -177,8 +165,8 @@ TEST(PalmDocSource, StoredDatabaseReadsBackByteForByte)
     database.compression = 1;
     for (int i = 0; i < 3; ++i)
         database.records.push_back(text.substr(static_cast<std::size_t>(i) * 4096, 4096));
-    ErrorCapture errors;
-    OpenedDatabase opened(database.build());
+    test::SourceTestContext errors;
+    OpenedDatabase opened(database.build(), errors.context);
     EXPECT_EQ(opened.stream->sourceSize(), text.size());
     EXPECT_EQ(opened.readAll(), text);
     EXPECT_EQ(opened.description(), "PDB, not packed");
@@ -197,8 +185,8 @@ TEST(PalmDocSource, CompressedRecordsReadBackAtAnyPosition)
             database.records.push_back(literalPacked(std::string_view(text).substr(at, 3000)));
         if (trailing)
             database.trailing = { Bytes(20, 'B'), Bytes(20, 'M') };
-        ErrorCapture errors;
-        OpenedDatabase opened(database.build());
+        test::SourceTestContext errors;
+        OpenedDatabase opened(database.build(), errors.context);
         ASSERT_EQ(opened.stream->sourceSize(), text.size()) << "trailing " << trailing;
         EXPECT_EQ(opened.readAll(), text);
 
@@ -225,7 +213,8 @@ TEST(PalmDocSource, PackedDescriptionShowsFileLengthOverTextLength)
     Database database;
     database.records = { record };
     Bytes bytes = database.build();
-    OpenedDatabase opened(bytes);
+    test::SourceTestContext errors;
+    OpenedDatabase opened(bytes, errors.context);
     ASSERT_EQ(opened.stream->sourceSize(), 2 * bytes.size());
     EXPECT_EQ(opened.description(), "PDB, packed (0.50)");
 }
@@ -277,8 +266,8 @@ TEST(PalmDocSource, DamagedDatabaseIsReportedOnceAndReadsEmpty)
         cases.push_back({ "cut inside the record list", database.build().substr(0, 78 + 8 * 200) });
     }
     for (const auto& c : cases) {
-        ErrorCapture errors;
-        OpenedDatabase opened(c.bytes);
+        test::SourceTestContext errors;
+        OpenedDatabase opened(c.bytes, errors.context);
         EXPECT_EQ(errors.messages(), std::vector<std::string> { "Invalid or unsupported PDB file" }) << c.what;
         EXPECT_EQ(opened.stream->sourceSize(), 0u) << c.what;
         EXPECT_EQ(opened.stream->getByte(), -1) << c.what;
@@ -296,16 +285,16 @@ TEST(PalmDocSource, RecordThatFailsToDecompressEndsTheStreamAtItsBlock)
     // second literal run, a back reference of the same length reaching before
     // its start: the size scan still counts 3000 bytes, decompression stops.
     database.records[6].replace(9, 9, "\x80\x4D"); // distance 9, length 8
-    ErrorCapture errors;
-    OpenedDatabase opened(database.build());
+    test::SourceTestContext errors;
+    OpenedDatabase opened(database.build(), errors.context);
     ASSERT_EQ(opened.stream->sourceSize(), text.size());
     EXPECT_TRUE(errors.messages().empty());
     Bytes back = opened.readAll();
-    ASSERT_EQ(back.size(), fileBufSize());
+    ASSERT_EQ(back.size(), test::TestBlockSize);
     EXPECT_EQ(back, text.substr(0, back.size()));
     // Blocks after the damaged one read normally.
-    opened.stream->seek(2 * fileBufSize());
-    EXPECT_EQ(opened.stream->getByte(), static_cast<unsigned char>(text[2 * fileBufSize()]));
+    opened.stream->seek(2 * test::TestBlockSize);
+    EXPECT_EQ(opened.stream->getByte(), static_cast<unsigned char>(text[2 * test::TestBlockSize]));
 }
 
 TEST(PalmDocSource, NoTextRecordsIsAnEmptyBookWithoutAMessage)
@@ -317,8 +306,8 @@ TEST(PalmDocSource, NoTextRecordsIsAnEmptyBookWithoutAMessage)
         test::writeFileBytes(folder / "empty.pdb", database.build());
         auto file = openFile(folder / "empty.pdb");
         EXPECT_TRUE(isPalmDoc(*file));
-        ErrorCapture errors;
-        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file))), "");
+        test::SourceTestContext errors;
+        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file), errors.context)), "");
         EXPECT_TRUE(errors.messages().empty());
     }
 }
@@ -405,8 +394,8 @@ TEST(PalmDocSource, CorpusDatabasesReadBackTheirSourceText)
             expected = latin1OfUtf8(expected);
         auto file = openFile(pdb);
         ASSERT_TRUE(isPalmDoc(*file));
-        ErrorCapture errors;
-        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file))), expected);
+        test::SourceTestContext errors;
+        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file), errors.context)), expected);
         EXPECT_TRUE(errors.messages().empty());
     }
 }
@@ -422,8 +411,8 @@ TEST(PalmDocSource, TruncatedCorpusDatabaseNeverReadsPastItsData)
         test::writeFileBytes(folder / "cut.pdb", whole.substr(0, cut));
         auto file = openFile(folder / "cut.pdb");
         bool palmDoc = isPalmDoc(*file);
-        ErrorCapture errors;
-        Bytes text = readWholeSource(std::make_unique<PalmDocSource>(std::move(file)));
+        test::SourceTestContext errors;
+        Bytes text = readWholeSource(std::make_unique<PalmDocSource>(std::move(file), errors.context));
         if (cut == whole.size() - 1) {
             // Only the last record lost a byte: the text is a little shorter.
             EXPECT_TRUE(errors.messages().empty());
@@ -456,8 +445,8 @@ TEST(PalmDocSource, DatabasesMadeByTxt2pdbdocReadBack)
         ASSERT_EQ(made.status, 0) << made.output;
         auto file = openFile(folder / "out.pdb");
         ASSERT_TRUE(isPalmDoc(*file));
-        ErrorCapture errors;
-        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file))), text);
+        test::SourceTestContext errors;
+        EXPECT_EQ(readWholeSource(std::make_unique<PalmDocSource>(std::move(file), errors.context)), text);
         EXPECT_TRUE(errors.messages().empty());
     }
 }

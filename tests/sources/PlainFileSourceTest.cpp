@@ -1,6 +1,7 @@
 #include "sources/PlainFileSource.h"
 
 #include "sources/ByteStream.h"
+#include "tests/support/MemorySource.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ TEST(PlainFileSource, ReadsTheFileThroughAStream)
     TemporaryFolder folder;
     // Two full blocks and a short one, so the last block read comes back short.
     std::string content;
-    for (std::uint32_t i = 0; i < 2 * fileBufSize() + 777; ++i)
+    for (std::uint32_t i = 0; i < 2 * test::TestBlockSize + 777; ++i)
         content.push_back(static_cast<char>((i * 131) >> 3));
     test::writeFileBytes(folder / "book.txt", content);
 
@@ -23,7 +24,7 @@ TEST(PlainFileSource, ReadsTheFileThroughAStream)
     auto file = File::open((folder / "book.txt").string(), error);
     ASSERT_TRUE(file);
     EXPECT_EQ(error, FileOpenError::None);
-    ByteStream stream(std::make_unique<PlainFileSource>(std::move(file)));
+    ByteStream stream(std::make_unique<PlainFileSource>(std::move(file), test::TestBlockSize));
     EXPECT_EQ(stream.sourceSize(), content.size());
     std::string text;
     stream.describeSource(text);
@@ -33,9 +34,9 @@ TEST(PlainFileSource, ReadsTheFileThroughAStream)
     back.resize(static_cast<std::size_t>(stream.read(back.data(), static_cast<int>(back.size()))));
     EXPECT_EQ(back, content);
 
-    stream.seek(fileBufSize() - 1);
-    EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(content[fileBufSize() - 1]));
-    EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(content[fileBufSize()]));
+    stream.seek(test::TestBlockSize - 1);
+    EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(content[test::TestBlockSize - 1]));
+    EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(content[test::TestBlockSize]));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStore.h"
 #include "sources/ByteStream.h"
+#include "tests/support/TestContext.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,7 @@ public:
         : m_source(source)
     {
     }
+    std::uint32_t blockSize() const override { return m_source.blockSize(); }
     std::uint32_t size() override { return m_source.size(); }
     int readBlock(unsigned char* buffer) override { return m_source.readBlock(buffer); }
     void seekBlock(std::uint32_t position) override { m_source.seekBlock(position); }
@@ -178,12 +180,19 @@ std::map<std::string, Bytes> readAllMembers(ZipArchive& archive, const std::stri
     return members;
 }
 
-std::unique_ptr<ZipArchive> openArchive(const std::filesystem::path& path)
+// Archives open with no "ZipEncoding" set unless a test gives a context.
+const SourceContext& plainContext()
+{
+    static test::SourceTestContext context;
+    return context.context;
+}
+
+std::unique_ptr<ZipArchive> openArchive(const std::filesystem::path& path, const SourceContext& context = plainContext())
 {
     FileOpenError error;
     auto file = File::open(path.string(), error);
     EXPECT_TRUE(file) << path;
-    return file ? std::make_unique<ZipArchive>(std::move(file)) : nullptr;
+    return file ? std::make_unique<ZipArchive>(std::move(file), context) : nullptr;
 }
 
 // Writes the bytes to a file and opens an archive over it (directory unread).
@@ -191,24 +200,22 @@ struct ArchiveFile {
     test::TemporaryFolder folder;
     std::unique_ptr<ZipArchive> archive;
 
-    explicit ArchiveFile(const Bytes& bytes)
+    explicit ArchiveFile(const Bytes& bytes, const SourceContext& context = plainContext())
     {
         test::writeFileBytes(folder / "a.zip", bytes);
-        archive = openArchive(folder / "a.zip");
+        archive = openArchive(folder / "a.zip", context);
     }
 };
 
-// Installs a settings store with the given "ZipEncoding" for one test.
+// A context whose settings hold the given "ZipEncoding".
 struct ZipEncodingSetting {
-    std::unique_ptr<SettingsStore> previous;
+    test::SourceTestContext owner;
     explicit ZipEncodingSetting(std::string_view value)
     {
-        auto store = std::make_unique<MemorySettingsStore>();
         if (!value.empty())
-            store->writeString(settings::section::Parameters, settings::ZipEncoding.name, value);
-        previous = installSettingsStore(std::move(store));
+            owner.settings.writeString(settings::section::Parameters, settings::ZipEncoding.name, value);
     }
-    ~ZipEncodingSetting() { installSettingsStore(std::move(previous)); }
+    const SourceContext& context() const { return owner.context; }
 };
 
 std::string shellQuoted(const std::string& text)
@@ -272,13 +279,12 @@ TEST(ZipArchive, MembersMadeByZipReadBackLikeUnzip)
 {
     if (!test::haveProgram("zip") || !test::haveProgram("unzip"))
         GTEST_SKIP() << "zip or unzip is not installed; skipping";
-    ZipEncodingSetting encoding("");
     test::TemporaryFolder folder;
     std::map<std::string, Bytes> files {
         { "book.txt", sampleText(70000, 1) },
         { "x/y/z.txt", "a small member\n" },
         // A stored member whose last block ends exactly at its last byte.
-        { "x/y/two blocks.bin", sampleText(2 * fileBufSize(), 2) },
+        { "x/y/two blocks.bin", sampleText(2 * test::TestBlockSize, 2) },
         { "x/empty.txt", "" },
         { "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD0\xBA\xD0\xB0/\xD0\x92\xD0\xBE\xD0\xB9"
           "\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80.txt",
@@ -397,7 +403,6 @@ TEST(ZipArchive, DeeplyNestedFoldersAreReachable)
         deepPath += "\\a";
     }
     for (bool descriptors : { false, true }) {
-        ZipEncodingSetting encoding("");
         ArchiveFile zip(ZipWriter { 0, descriptors }.build({
             { "Книги/" + deep + "1.txt", "one", 8, 0x0800 },
             { "\x8A\xAD\xA8\xA3\xA8/" + deep + "2.txt", "two" },
@@ -488,7 +493,7 @@ TEST(ZipArchive, UnsupportedMethodsAreInvisible)
 
 TEST(ZipArchive, DamagedOrMisreportedDeflateDataEndsTheMemberEarly)
 {
-    Bytes text = sampleText(5 * fileBufSize(), 6);
+    Bytes text = sampleText(5 * test::TestBlockSize, 6);
     {
         Bytes bytes = ZipWriter().build({ { "a.txt", text } });
         // Garble the middle of the deflate data.
@@ -522,7 +527,7 @@ TEST(ZipArchive, DamagedOrMisreportedDeflateDataEndsTheMemberEarly)
 
 TEST(ZipArchive, SeekingBackInADeflatedMemberGivesTheSameBytes)
 {
-    Bytes text = sampleText(6 * fileBufSize() + 321, 7);
+    Bytes text = sampleText(6 * test::TestBlockSize + 321, 7);
     for (std::uint16_t method : { 8, 0 }) {
         ArchiveFile zip(ZipWriter().build({ { "a.txt", text, method } }));
         ASSERT_TRUE(zip.archive->readDirectory());
@@ -592,7 +597,7 @@ TEST(ZipArchive, MemberNamesDecodeByFlagHostAndSetting)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (descriptors ? ", streamed" : ""));
             ZipEncodingSetting encoding(c.setting);
-            ArchiveFile zip(ZipWriter { c.host, descriptors }.build(c.members));
+            ArchiveFile zip(ZipWriter { c.host, descriptors }.build(c.members), encoding.context());
             ASSERT_TRUE(zip.archive->readDirectory());
             std::map<std::string, Bytes> expected { { "Книги/Война.txt", "x" } };
             if (c.members.size() > 1)
@@ -622,7 +627,6 @@ TEST(ZipArchive, CorpusArchives)
         { "zip/MALFORMED_corrupt_prestuplenie.fb2.zip", false, {} },
         { "zip/NOT_ZIP_sopds_badfile.zip", false, {} },
     };
-    ZipEncodingSetting encoding("");
     bool haveUnzip = test::haveProgram("unzip");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zip);

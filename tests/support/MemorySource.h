@@ -11,20 +11,25 @@
 
 namespace zelbo::test {
 
+// The block size of sources and streams made in tests: the reader's default.
+inline constexpr std::uint32_t TestBlockSize = 16384;
+
 // A data source over bytes held in memory, for loaders under test.
 class MemorySource final : public DataSource {
 public:
-    explicit MemorySource(std::string bytes)
+    explicit MemorySource(std::string bytes, std::uint32_t blockSize = TestBlockSize)
         : m_bytes(std::move(bytes))
+        , m_blockSize(blockSize)
     {
     }
 
+    std::uint32_t blockSize() const override { return m_blockSize; }
     std::uint32_t size() override { return static_cast<std::uint32_t>(m_bytes.size()); }
     int readBlock(unsigned char* buffer) override
     {
         if (m_position >= m_bytes.size())
             return 0;
-        std::size_t count = std::min<std::size_t>(fileBufSize(), m_bytes.size() - m_position);
+        std::size_t count = std::min<std::size_t>(m_blockSize, m_bytes.size() - m_position);
         std::memcpy(buffer, m_bytes.data() + m_position, count);
         return static_cast<int>(count);
     }
@@ -33,12 +38,13 @@ public:
 
 private:
     std::string m_bytes;
+    std::uint32_t m_blockSize;
     std::size_t m_position { 0 };
 };
 
-inline std::unique_ptr<ByteStream> memoryStream(std::string_view bytes)
+inline std::unique_ptr<ByteStream> memoryStream(std::string_view bytes, std::uint32_t blockSize = TestBlockSize)
 {
-    return std::make_unique<ByteStream>(std::make_unique<MemorySource>(std::string(bytes)));
+    return std::make_unique<ByteStream>(std::make_unique<MemorySource>(std::string(bytes), blockSize));
 }
 
 }

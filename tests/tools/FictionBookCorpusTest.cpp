@@ -7,6 +7,7 @@
 #include "sources/SourceOpener.h"
 #include "document/XmlDocument.h"
 #include "platform/ErrorReporter.h"
+#include "tests/support/DocumentTestContext.h"
 #include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -187,6 +188,7 @@ TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
 
 // A book loaded as the reader loads it, without its saved state.
 struct OpenedBook {
+    std::unique_ptr<test::DocumentTestContext> context = std::make_unique<test::DocumentTestContext>();
     std::unique_ptr<ByteStream> stream;
     std::unique_ptr<Document> document;
 };
@@ -194,11 +196,11 @@ struct OpenedBook {
 OpenedBook openBook(const std::string& path)
 {
     OpenedBook book;
-    auto source = openSource(path);
+    auto source = openSource(book.context->context, path);
     if (!source)
         return book;
     book.stream = std::make_unique<ByteStream>(std::move(source));
-    book.document = loadDocument(nullptr, *book.stream, detectFormat(*book.stream), -1, nullptr);
+    book.document = loadDocument(book.context->context, nullptr, *book.stream, detectFormat(*book.stream), -1, nullptr);
     return book;
 }
 

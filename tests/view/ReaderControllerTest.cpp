@@ -57,14 +57,9 @@ constexpr std::int32_t Height = 320;
 
 class ReaderControllerTest : public ::testing::Test, protected test::FixedMetricsWorld {
 protected:
-    ReaderControllerTest() { m_previousStore = installSettingsStore(std::make_unique<MemorySettingsStore>()); }
-    ~ReaderControllerTest() override
-    {
-        controller.reset();
-        installSettingsStore(std::move(m_previousStore));
-    }
+    ~ReaderControllerTest() override { controller.reset(); }
 
-    SettingsStore& store() { return settingsStore(); }
+    SettingsStore& store() { return books.settings; }
 
     // A started controller over a book of `count` paragraphs: "Paragraph N"
     // followed by twelve words. Settings written before this take effect.
@@ -80,7 +75,7 @@ protected:
                 text += u" word" + toUtf16(std::to_string(w));
             document->add(text);
         }
-        auto book = Book::forDocument(std::move(document), "book.txt");
+        auto book = Book::forDocument(books.context, std::move(document), "book.txt");
         book->fileState().loadBookmarks();
         controller->setBook(std::move(book));
         ASSERT_EQ(controller->book()->paragraphCount(0), count);
@@ -101,9 +96,6 @@ protected:
     RecordingHost host;
     KeyMap keys;
     std::unique_ptr<ReaderController> controller;
-
-private:
-    std::unique_ptr<SettingsStore> m_previousStore;
 };
 
 TEST_F(ReaderControllerTest, StartRunsTheSaveAndClockTimersAndTheirTicksSaveAndRepaint)

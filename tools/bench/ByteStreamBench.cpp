@@ -2,6 +2,7 @@
 // read loop with the same block size: what the stream's buffering costs a
 // loader's scan.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "sources/ByteStream.h"
@@ -48,7 +49,7 @@ std::unique_ptr<zelbo::ByteStream> openStream()
     auto file = zelbo::File::open(benchFile(), error);
     if (!file)
         return nullptr;
-    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file)));
+    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file), zelbo::bench::benchContext().context.blockSize));
 }
 
 void BM_ByteStreamGetByte(benchmark::State& state)
@@ -88,7 +89,7 @@ void BM_ByteStreamReadChunks(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
 }
 
-// The reference: read() of fileBufSize() blocks straight from the file, each
+// The reference: read() of blocks of the stream's size straight from the file, each
 // byte summed in the same way.
 void BM_PlainReadLoop(benchmark::State& state)
 {
@@ -97,7 +98,7 @@ void BM_PlainReadLoop(benchmark::State& state)
         state.SkipWithError("cannot open the benchmark file");
         return;
     }
-    std::vector<unsigned char> block(zelbo::fileBufSize());
+    std::vector<unsigned char> block(zelbo::bench::benchContext().context.blockSize);
     for (auto _ : state) {
         ::lseek(descriptor, 0, SEEK_SET);
         std::uint64_t sum = 0;

@@ -6,6 +6,8 @@
 
 #ifdef ZELBO_HAVE_QT
 
+#include "tools/bench/BenchContext.h"
+
 #include "reading/Book.h"
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
@@ -32,24 +34,25 @@ struct Reader {
         , painter(&surface)
         , device(painter)
     {
-        fontCache().setBackend(&backend);
-        view = std::make_unique<ReadingView>(fontCache(), device, DisplaySettings::read(settingsStore()));
+        context.fonts.setBackend(&backend);
+        view = std::make_unique<ReadingView>(context.fonts, device, DisplaySettings::read(context.settings));
         view->resize(240, 320);
         if (auto path = corpusFile(LargeBook)) {
-            if (auto book = Book::open(path->string()))
+            if (auto book = Book::open(context, path->string()))
                 view->attachBook(std::move(book));
         }
     }
     ~Reader()
     {
         view.reset();
-        fontCache().flushFonts();
-        fontCache().setBackend(nullptr);
+        context.fonts.flushFonts();
+        context.fonts.setBackend(nullptr);
     }
 
     bool ready() const { return view->formatter() != nullptr; }
     PageFormatter& page() { return *view->formatter(); }
 
+    LayoutContext& context { bench::benchContext().context };
     QtFontBackend backend;
     QImage surface;
     QPainter painter;
@@ -74,7 +77,7 @@ void pageThrough(benchmark::State& state, bool backward, bool flushFonts)
         return;
     }
     std::int64_t pages = 0;
-    fontCache().resetCounters();
+    r.context.fonts.resetCounters();
     for (auto _ : state) {
         if (backward)
             r.view->scrollView(false, ReadingView::BodyEnd);
@@ -82,15 +85,15 @@ void pageThrough(benchmark::State& state, bool backward, bool flushFonts)
             r.view->goToPosition({ 0, 0, 0 });
         while (backward ? !r.page().atDocumentStart() : !r.page().atDocumentEnd()) {
             if (flushFonts)
-                fontCache().flushFonts();
+                r.context.fonts.flushFonts();
             r.view->scrollView(backward, ReadingView::Page);
             ++pages;
         }
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
-    const double lookups = static_cast<double>(fontCache().hits() + fontCache().misses());
-    state.counters["font hit rate"] = lookups > 0 ? static_cast<double>(fontCache().hits()) / lookups : 0.0;
-    state.counters["fonts created"] = static_cast<double>(fontCache().misses());
+    const double lookups = static_cast<double>(r.context.fonts.hits() + r.context.fonts.misses());
+    state.counters["font hit rate"] = lookups > 0 ? static_cast<double>(r.context.fonts.hits()) / lookups : 0.0;
+    state.counters["fonts created"] = static_cast<double>(r.context.fonts.misses());
 }
 
 void BM_PageForwardThroughBook(benchmark::State& state)

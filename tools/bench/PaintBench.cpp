@@ -1,6 +1,7 @@
 // Painting a page of a large Russian book with the real fonts, upright and
 // turned, against formatting the same page.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #ifdef ZELBO_HAVE_QT
@@ -37,12 +38,12 @@ struct Page {
     {
         const bool turned = orientation == 900 || orientation == 2700;
         window = turned ? QSize(320, 240) : QSize(240, 320);
-        DisplaySettings settings = DisplaySettings::read(settingsStore());
+        DisplaySettings settings = DisplaySettings::read(bench::benchContext().context.settings);
         settings.orientation = orientation;
-        view = std::make_unique<ReadingView>(fontCache(), device, settings);
+        view = std::make_unique<ReadingView>(bench::benchContext().context.fonts, device, settings);
         view->resize(window.width(), window.height());
         if (auto path = corpusFile(LargeBook)) {
-            if (auto book = Book::open(path->string())) {
+            if (auto book = Book::open(bench::benchContext().context, path->string())) {
                 view->attachBook(std::move(book));
                 middle = { view->book()->paragraphCount(0) / 2, 0, 0 };
                 view->goToPosition(middle);
@@ -56,10 +57,10 @@ struct Page {
     {
         QPainter onTarget(&target);
         QtDrawDevice targetDevice(onTarget);
-        DrawContext context(fontCache(), targetDevice);
+        DrawContext context(bench::benchContext().context.fonts, targetDevice);
         PageScene scene = sceneOf(*view);
         scene.status = &status;
-        paintPage(context, view->geometry(), colorTable(), scene, { 0, 0, window.width(), window.height() });
+        paintPage(context, view->geometry(), bench::benchContext().context.colors, scene, { 0, 0, window.width(), window.height() });
     }
 
     QImage surface;
@@ -76,7 +77,7 @@ std::map<std::int32_t, std::unique_ptr<Page>> s_pages;
 
 Page& page(std::int32_t orientation)
 {
-    fontCache().setBackend(&s_backend);
+    bench::benchContext().context.fonts.setBackend(&s_backend);
     auto& slot = s_pages[orientation];
     if (!slot)
         slot = std::make_unique<Page>(orientation);
@@ -126,8 +127,8 @@ BENCHMARK(BM_FormatPageUpright)->Unit(benchmark::kMicrosecond);
 void releasePages()
 {
     s_pages.clear();
-    fontCache().flushFonts();
-    fontCache().setBackend(nullptr);
+    bench::benchContext().context.fonts.flushFonts();
+    bench::benchContext().context.fonts.setBackend(nullptr);
 }
 
 }

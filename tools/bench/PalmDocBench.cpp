@@ -2,6 +2,7 @@
 // bytes, and a whole Palm DOC book read through its stream against the plain
 // text file it was made from.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "sources/ByteStream.h"
@@ -115,9 +116,9 @@ std::unique_ptr<zelbo::ByteStream> streamOf(const char* corpusPath, bool palmDoc
         return nullptr;
     std::unique_ptr<zelbo::DataSource> source;
     if (palmDoc)
-        source = std::make_unique<zelbo::PalmDocSource>(std::move(file));
+        source = std::make_unique<zelbo::PalmDocSource>(std::move(file), zelbo::bench::benchContext().context);
     else
-        source = std::make_unique<zelbo::PlainFileSource>(std::move(file));
+        source = std::make_unique<zelbo::PlainFileSource>(std::move(file), zelbo::bench::benchContext().context.blockSize);
     return std::make_unique<zelbo::ByteStream>(std::move(source));
 }
 

@@ -3,6 +3,7 @@
 // same converter in one pass, so the ratio is the splitter's own cost; the
 // index cost per paragraph; and getParagraph of random paragraphs.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "document/TextDocument.h"
@@ -71,7 +72,7 @@ std::unique_ptr<zelbo::ByteStream> openStream(int which)
     auto file = zelbo::File::open(path, error);
     if (!file)
         return nullptr;
-    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file)));
+    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file), zelbo::bench::benchContext().context.blockSize));
 }
 
 void BM_TextLoad(benchmark::State& state)

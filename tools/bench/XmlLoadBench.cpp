@@ -4,6 +4,7 @@
 // loader over this parser can hope for; the index memory per MB of book; and
 // getParagraph of random paragraphs, which reads long runs back from the file.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "document/XmlDocument.h"
@@ -30,7 +31,7 @@ std::unique_ptr<zelbo::ByteStream> openStream()
     auto file = zelbo::File::open(path->string(), error);
     if (!file)
         return nullptr;
-    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file)));
+    return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file), zelbo::bench::benchContext().context.blockSize));
 }
 
 void BM_XmlLoad(benchmark::State& state)
@@ -44,7 +45,7 @@ void BM_XmlLoad(benchmark::State& state)
     double runs = 0;
     double records = 0;
     for (auto _ : state) {
-        zelbo::XmlDocument document(nullptr, *stream, nullptr, nullptr);
+        zelbo::XmlDocument document(zelbo::bench::benchContext().context, nullptr, *stream, nullptr, nullptr);
         if (!document.load(-1)) {
             state.SkipWithError("the book did not load");
             return;
@@ -74,7 +75,7 @@ void BM_BareExpatParse(benchmark::State& state)
         state.SkipWithError("the corpus book is not here");
         return;
     }
-    const int size = static_cast<int>(zelbo::fileBufSize());
+    const int size = static_cast<int>(zelbo::bench::benchContext().context.blockSize);
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
         XML_SetElementHandler(parser, noStart, noEnd);
@@ -103,7 +104,7 @@ void BM_GetRandomParagraph(benchmark::State& state)
         state.SkipWithError("the corpus book is not here");
         return;
     }
-    zelbo::XmlDocument document(nullptr, *stream, nullptr, nullptr);
+    zelbo::XmlDocument document(zelbo::bench::benchContext().context, nullptr, *stream, nullptr, nullptr);
     if (!document.load(-1)) {
         state.SkipWithError("the book did not load");
         return;

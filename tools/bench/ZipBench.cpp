@@ -1,6 +1,7 @@
 // A deflated ZIP member read through its stream against one raw inflate of the
 // whole member, and what seeking back in a deflated member costs.
 
+#include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "sources/ByteStream.h"
@@ -25,6 +26,7 @@ public:
         : m_source(source)
     {
     }
+    std::uint32_t blockSize() const override { return m_source.blockSize(); }
     std::uint32_t size() override { return m_source.size(); }
     int readBlock(unsigned char* buffer) override { return m_source.readBlock(buffer); }
     void seekBlock(std::uint32_t position) override { m_source.seekBlock(position); }
@@ -44,7 +46,7 @@ std::unique_ptr<zelbo::ZipArchive> openArchive()
     auto file = zelbo::File::open(path->string(), error);
     if (!file)
         return nullptr;
-    auto archive = std::make_unique<zelbo::ZipArchive>(std::move(file));
+    auto archive = std::make_unique<zelbo::ZipArchive>(std::move(file), zelbo::bench::benchContext().context);
     std::string name;
     if (!archive->readDirectory() || !archive->singleMember(name) || !archive->openMember(name))
         return nullptr;

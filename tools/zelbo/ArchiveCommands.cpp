@@ -2,6 +2,7 @@
 // dialog lists them.
 
 #include "tools/zelbo/Command.h"
+#include "tools/zelbo/ToolContext.h"
 
 #include "sources/ArchivePath.h"
 #include "sources/ZipArchive.h"
@@ -27,7 +28,8 @@ int runList(std::span<const std::string> words)
     const std::string& archivePath = split.filePath;
     const std::string folder = split.inside.empty() ? std::string() : MemberSeparator + split.inside;
 
-    ZipArchive archive(std::move(split.file));
+    ToolContext tool;
+    ZipArchive archive(std::move(split.file), tool.context());
     if (!archive.readDirectory())
         return failure(archivePath + ": Invalid or unsupported ZIP file");
     if (folder.size() > 1 && !archive.changeDirectory(folder))

@@ -7,7 +7,7 @@
 #include "reading/Book.h"
 #include "encodings/CodePageTable.h"
 #include "encodings/Utf.h"
-#include "platform/SqliteSettingsStore.h"
+#include "tools/zelbo/ToolContext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,19 +63,11 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
     return options;
 }
 
-// Opens the book as the reader does. Without --config-dir the settings are
-// the empty store of the process, so nothing is read and nothing is kept;
-// with it, the reader's settings database in that folder is used.
-std::unique_ptr<Book> openBook(const BookOptions& options)
+// Opens the book as the reader does, in a context of the --config-dir
+// settings (see ToolContext), which must outlive the book.
+std::unique_ptr<Book> openBook(ToolContext& tool, const BookOptions& options)
 {
-    if (options.configDir) {
-        auto store = std::make_unique<SqliteSettingsStore>(
-            std::filesystem::path(*options.configDir) / "settings.sqlite", settingsRootFor(ReaderExecutableName));
-        if (!store->isPersistent())
-            std::cerr << "zelbo: the settings in " << *options.configDir << " are not kept: " << store->problem() << '\n';
-        installSettingsStore(std::move(store));
-    }
-    auto book = Book::open(options.path);
+    auto book = Book::open(tool.context(), options.path);
     if (!book) {
         failure("Can't open file '" + options.path + "'");
         return nullptr;
@@ -108,7 +100,8 @@ int runText(std::span<const std::string> words)
     auto options = parseBookArguments(command, words, Allowed, status);
     if (!options)
         return status;
-    auto book = openBook(*options);
+    ToolContext tool(options->configDir);
+    auto book = openBook(tool, *options);
     if (!book)
         return 1;
     // The document's own paragraphs: an empty one stays an empty line, where
@@ -143,7 +136,8 @@ int runInfo(std::span<const std::string> words)
     auto options = parseBookArguments(command, words, Allowed, status);
     if (!options)
         return status;
-    auto book = openBook(*options);
+    ToolContext tool(options->configDir);
+    auto book = openBook(tool, *options);
     if (!book)
         return 1;
     std::string text = book->information(book->fileState().position());
@@ -160,7 +154,8 @@ int runContents(std::span<const std::string> words)
     auto options = parseBookArguments(command, words, Allowed, status);
     if (!options)
         return status;
-    auto book = openBook(*options);
+    ToolContext tool(options->configDir);
+    auto book = openBook(tool, *options);
     if (!book)
         return 1;
     const FileState& state = book->fileState();

@@ -8,6 +8,7 @@
 #include "encodings/Utf.h"
 #include "sources/ByteStream.h"
 #include "sources/PlainFileSource.h"
+#include "platform/SettingsKeys.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,9 @@ std::unique_ptr<ByteStream> openStream(const std::string& path)
         failure(fileErrorText(cause, path));
         return nullptr;
     }
-    return std::make_unique<ByteStream>(std::make_unique<PlainFileSource>(std::move(file)));
+    // The default block size: these subcommands read no settings.
+    return std::make_unique<ByteStream>(
+        std::make_unique<PlainFileSource>(std::move(file), blockSizeForSetting(settings::FileBufSize.defaultValue)));
 }
 
 

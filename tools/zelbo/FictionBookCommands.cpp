@@ -1,6 +1,7 @@
 // zelbo bodies: the text bodies of a book as the reader lists them.
 
 #include "tools/zelbo/Command.h"
+#include "tools/zelbo/ToolContext.h"
 
 #include "encodings/Utf.h"
 #include "reading/Book.h"
@@ -20,7 +21,8 @@ int runBodies(std::span<const std::string> words)
         return usageError(command, error);
 
     const std::string& path = arguments->single();
-    auto book = Book::open(path);
+    ToolContext tool;
+    auto book = Book::open(tool.context(), path);
     if (!book)
         return failure("Can't open file '" + path + "'");
     const Document& document = book->document();

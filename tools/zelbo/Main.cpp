@@ -3,18 +3,11 @@
 
 #include "tools/zelbo/Command.h"
 
-#include "platform/ErrorReporter.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
-
-class StderrReporter final : public zelbo::ErrorReporter {
-public:
-    void showError(std::string_view message) override { std::cerr << "Error: " << message << '\n'; }
-};
 
 void printHelp(std::ostream& out)
 {
@@ -27,8 +20,6 @@ void printHelp(std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    zelbo::installErrorReporter(std::make_unique<StderrReporter>());
-
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         printHelp(std::cerr);

@@ -4,6 +4,7 @@
 #include "tools/zelbo/Command.h"
 #include "tools/zelbo/pages/PageOptions.h"
 #include "tools/zelbo/pages/OffscreenApplication.h"
+#include "tools/zelbo/pages/PagesContext.h"
 
 #include "encodings/Utf.h"
 #include "reading/Book.h"
@@ -69,7 +70,7 @@ std::optional<LayoutOptions> parseOptions(std::span<const std::string> words, st
 
     LayoutOptions options;
     options.path = arguments->single();
-    options.display = DisplaySettings::read(settingsStore());
+    options.display = DisplaySettings::read(MemorySettingsStore());
     options.backward = arguments->has("backward");
 
     if (!readPageSize(*arguments, 20000, options.width, options.height, error)
@@ -120,14 +121,14 @@ int runLayout(std::span<const std::string> words)
         return usageError(command, error);
 
     OffscreenApplication application;
+    PagesContext pages;
+    LayoutContext& context = pages.context();
 
-    auto book = Book::open(options->path);
+    auto book = Book::open(context, options->path);
     if (!book)
         return failure("Can't open file '" + options->path + "'");
 
-    QtFontBackend backend;
-    FontCache& cache = fontCache();
-    cache.setBackend(&backend);
+    FontCache& cache = context.fonts;
     int status = 0;
     {
         QImage surface(1, 1, QImage::Format_RGB32);
@@ -159,9 +160,6 @@ int runLayout(std::span<const std::string> words)
             }
         }
     }
-    // Fonts go before the application that made them.
-    cache.flushFonts();
-    cache.setBackend(nullptr);
     if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
         return failure("could not write the pages");
     return status;

@@ -4,6 +4,7 @@
 #include "tools/zelbo/Command.h"
 #include "tools/zelbo/pages/PageOptions.h"
 #include "tools/zelbo/pages/OffscreenApplication.h"
+#include "tools/zelbo/pages/PagesContext.h"
 
 #include "reading/Book.h"
 #include "document/Picture.h"
@@ -100,7 +101,8 @@ std::filesystem::path pagePath(const std::filesystem::path& first, std::int32_t 
     return path;
 }
 
-bool writePage(ReadingView& view, StatusSource& status, const RenderOptions& options, const std::filesystem::path& path)
+bool writePage(LayoutContext& pages, ReadingView& view, StatusSource& status, const RenderOptions& options,
+    const std::filesystem::path& path)
 {
     QImage image(options.width, options.height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -109,10 +111,10 @@ bool writePage(ReadingView& view, StatusSource& status, const RenderOptions& opt
         QtDrawDevice device(painter);
         DrawContext context(view.fontCache(), device);
         PageScene scene = sceneOf(view);
-        scene.clockEnable = getSetting(settingsStore(), settings::ClockEnable) != 0;
+        scene.clockEnable = getSetting(pages.settings, settings::ClockEnable) != 0;
         scene.clockAreaWidth = scene.clockEnable ? 60 : 20;
         scene.status = &status;
-        paintPage(context, view.geometry(), colorTable(), scene, { 0, 0, options.width, options.height });
+        paintPage(context, view.geometry(), pages.colors, scene, { 0, 0, options.width, options.height });
     }
     return image.save(QString::fromStdString(path.string()), "PNG");
 }
@@ -128,23 +130,21 @@ int runRender(std::span<const std::string> words)
         return usageError(command, error);
 
     OffscreenApplication application;
-    installPictureDecoder(std::make_unique<QtPictureDecoder>());
+    PagesContext pages;
+    LayoutContext& context = pages.context();
 
-    auto book = Book::open(options->book);
+    auto book = Book::open(context, options->book);
     if (!book)
         return failure("Can't open file '" + options->book + "'");
 
-    QtFontBackend backend;
-    FontCache& cache = fontCache();
-    cache.setBackend(&backend);
-    colorTable().load(settingsStore());
+    FontCache& cache = context.fonts;
     SystemStatus status;
     int result = 0;
     {
         QImage surface(1, 1, QImage::Format_RGB32);
         QPainter measuring(&surface);
         QtDrawDevice device(measuring);
-        DisplaySettings display = DisplaySettings::read(settingsStore());
+        DisplaySettings display = DisplaySettings::read(context.settings);
         display.orientation = options->orientation;
         ReadingView view(cache, device, display);
         view.resize(options->width, options->height);
@@ -158,17 +158,13 @@ int runRender(std::span<const std::string> words)
                 view.scrollView(false, ReadingView::Page);
             }
             auto path = pagePath(options->output, number);
-            if (!writePage(view, status, *options, path)) {
+            if (!writePage(context, view, status, *options, path)) {
                 result = failure("could not write " + path.string());
                 break;
             }
             std::printf("%s\n", path.string().c_str());
         }
     }
-    // Fonts go before the application that made them.
-    cache.flushFonts();
-    cache.setBackend(nullptr);
-    installPictureDecoder(nullptr);
     if (result == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
         return failure("could not list the pages written");
     return result;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/DocumentContext.h"
+#include "document/StyleTable.h"
+#include "platform/ErrorReporter.h"
+#include "platform/SettingsStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zelbo::cli {
+
+// Where a subcommand reports the core's messages: standard error, each as
+// "Error: " and the message.
+class StderrReporter final : public ErrorReporter {
+public:
+    void showError(std::string_view message) override;
+};
+
+// What one subcommand opens books with. Without a settings folder the
+// settings are an empty store in memory, so nothing is read and nothing is
+// kept; with one, the reader's settings database in that folder is used (and
+// a problem with it is said on standard error).
+class ToolContext {
+public:
+    explicit ToolContext(const std::optional<std::string>& configDir = std::nullopt);
+    ToolContext(const ToolContext&) = delete;
+    ToolContext& operator=(const ToolContext&) = delete;
+
+    DocumentContext& context() { return m_context; }
+    SettingsStore& settings() { return *m_settings; }
+    StderrReporter& reporter() { return m_reporter; }
+    StyleTable& styles() { return m_styles; }
+
+private:
+    std::unique_ptr<SettingsStore> m_settings;
+    StderrReporter m_reporter;
+    StyleTable m_styles;
+    DocumentContext m_context;
+};
+
+}
