@@ -81,6 +81,8 @@ TEST(BookCommandsTest, BadArgumentsAndBooksFail)
     test::TemporaryFolder folder;
     auto book = folder / "b.txt";
     test::writeFileBytes(book, "x");
+    auto bodiless = folder / "bodiless.fb2";
+    test::writeFileBytes(bodiless, "<?xml version=\"1.0\"?><FictionBook><description/></FictionBook>");
     struct Case {
         std::string arguments;
         int status;
@@ -93,6 +95,9 @@ TEST(BookCommandsTest, BadArgumentsAndBooksFail)
         { "text " + quoted(book) + " --encoding -2", 2, "--encoding" },
         { "text " + quoted(book) + " --encoding x", 2, "integer" },
         { "text " + quoted(book) + " --body 1", 2, "--body" },
+        // A FictionBook book without a body opens, but has no text to show.
+        { "text " + quoted(bodiless), 1, "'" + bodiless.string() + "' has no body to show" },
+        { "text " + quoted(bodiless) + " --body 0", 1, "has no body to show" },
         { "info " + quoted(book) + " --format 1", 2, "unknown option --format" },
         { "info " + quoted(folder / "missing.txt"), 1, "Can't open file '" + (folder / "missing.txt").string() + "'" },
         { "contents " + quoted(folder.path()), 1, "Can't open file" },

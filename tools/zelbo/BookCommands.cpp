@@ -129,6 +129,8 @@ int runText(std::span<const std::string> words)
     // The document's own paragraphs: an empty one stays an empty line, where
     // the book would hand layout a single space.
     Document& document = book->document();
+    if (document.bodyCount() == 0)
+        return failure("'" + options->path + "' has no body to show");
     auto body = static_cast<std::int32_t>(options->body.value_or(0));
     if (body < 0 || body >= document.bodyCount())
         return usageError(command, "--body takes 0.." + std::to_string(document.bodyCount() - 1) + " for this book");
