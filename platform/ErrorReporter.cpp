@@ -1,5 +1,6 @@
 #include "platform/ErrorReporter.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -13,6 +14,9 @@ std::unique_ptr<ErrorReporter>& installedReporter()
     static std::unique_ptr<ErrorReporter> reporter;
     return reporter;
 }
+
+// Every message reportError was asked to show, installed reporter or not.
+std::atomic<std::uint64_t> g_reported { 0 };
 
 // Cuts UTF-8 text after `units` UTF-16 units, never inside a character.
 std::string limitUtf16Units(const std::string& text, std::size_t units)
@@ -48,8 +52,19 @@ void reportError(const char* format, ...)
         message.assign(buffer.data(), static_cast<std::size_t>(needed));
     }
     va_end(args);
+    ++g_reported;
     if (auto& reporter = installedReporter())
         reporter->showError(limitUtf16Units(message, 2048));
+}
+
+ErrorWatch::ErrorWatch()
+    : m_start(g_reported.load())
+{
+}
+
+bool ErrorWatch::reported() const
+{
+    return g_reported.load() != m_start;
 }
 
 std::unique_ptr<ErrorReporter> installErrorReporter(std::unique_ptr<ErrorReporter> reporter)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@ public:
 // rules and hands them to the installed reporter. Without one installed the
 // message is dropped.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Tells whether reportError was called since the watch was made. A caller
+// about to report a failure in general terms ("Can't open file '%s'") checks
+// it first: when the step that failed already told the user why (an
+// unsupported Palm database), that message is the only one.
+class ErrorWatch {
+public:
+    ErrorWatch();
+    bool reported() const;
+
+private:
+    std::uint64_t m_start;
+};
 
 // Installs the process-wide reporter (none to uninstall) and returns the
 // previous one, so tests can capture messages and restore.

@@ -33,8 +33,13 @@ public:
     // Opens a plain file, a Palm DOC database, a member of a ZIP archive
     // ("archive.zip\dir\book.txt", or with '/' after the archive's path) or
     // the empty pseudo-file "NUL", and loads it with the saved or automatic
-    // choices. Gives nothing when the path cannot be opened or loaded; it
-    // never reports anything itself.
+    // choices. Gives nothing when the path cannot be opened or loaded, and
+    // then writes nothing to the per-file state. It reports no failure in
+    // general terms (the caller says "Can't open file '%s'"), only causes it
+    // found while opening (an unsupported Palm database, a loader's error);
+    // callers watch for those with an ErrorWatch, so that one failure shows
+    // one message. Callers pass paths made absolute (absoluteBookPath), which
+    // the per-file state keeps.
     static std::unique_ptr<Book> open(const std::string& path, ProgressFactory progress = {});
 
     // A book around a document that is already loaded, without a file: for

@@ -6,7 +6,9 @@
 
 #include "reading/Book.h"
 #include "encodings/CodePageTable.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SqliteSettingsStore.h"
+#include "sources/ArchivePath.h"
 
 #include <unicode/ustring.h>
 
@@ -90,9 +92,13 @@ std::unique_ptr<Book> openBook(const BookOptions& options)
             std::cerr << "zelbo: the settings in " << *options.configDir << " are not kept: " << store->problem() << '\n';
         installSettingsStore(std::move(store));
     }
-    auto book = Book::open(options.path);
+    // The book's state is kept under its absolute path, as the reader keeps it.
+    ErrorWatch watch;
+    auto book = Book::open(absoluteBookPath(options.path));
     if (!book) {
-        failure("Can't open file '" + options.path + "'");
+        // A cause already reported is the one message.
+        if (!watch.reported())
+            failure("Can't open file '" + options.path + "'");
         return nullptr;
     }
     if (options.format || options.encoding) {

@@ -4,6 +4,8 @@
 
 #include "reading/Book.h"
 #include "document/XmlDocumentText.h"
+#include "platform/ErrorReporter.h"
+#include "sources/ArchivePath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +22,10 @@ int runBodies(std::span<const std::string> words)
         return usageError(command, error);
 
     const std::string& path = arguments->single();
-    auto book = Book::open(path);
+    ErrorWatch watch;
+    auto book = Book::open(absoluteBookPath(path));
     if (!book)
-        return failure("Can't open file '" + path + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + path + "'");
     const Document& document = book->document();
     std::string out;
     for (std::int32_t body = 0; body < document.bodyCount(); ++body)

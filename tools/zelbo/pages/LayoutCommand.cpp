@@ -8,8 +8,10 @@
 #include "reading/Book.h"
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "qt/QtFontBackend.h"
+#include "sources/ArchivePath.h"
 
 #include <QImage>
 #include <QPainter>
@@ -130,9 +132,10 @@ int runLayout(std::span<const std::string> words)
 
     OffscreenApplication application;
 
-    auto book = Book::open(options->path);
+    ErrorWatch watch;
+    auto book = Book::open(absoluteBookPath(options->path));
     if (!book)
-        return failure("Can't open file '" + options->path + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + options->path + "'");
 
     QtFontBackend backend;
     FontCache& cache = fontCache();

@@ -13,8 +13,10 @@
 #include "layout/PagePainter.h"
 #include "layout/ReadingView.h"
 #include "layout/SystemStatus.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "qt/QtFontBackend.h"
+#include "sources/ArchivePath.h"
 #include "qt/QtPictureDecoder.h"
 
 #include <QImage>
@@ -129,9 +131,10 @@ int runRender(std::span<const std::string> words)
     OffscreenApplication application;
     installPictureDecoder(std::make_unique<QtPictureDecoder>());
 
-    auto book = Book::open(options->book);
+    ErrorWatch watch;
+    auto book = Book::open(absoluteBookPath(options->book));
     if (!book)
-        return failure("Can't open file '" + options->book + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + options->book + "'");
 
     QtFontBackend backend;
     FontCache& cache = fontCache();
