@@ -1,6 +1,8 @@
 // The book subcommands of zelbo, run as a user runs them.
 
 #include "encodings/CodePageTable.h"
+#include "platform/SqliteSettingsStore.h"
+#include "reading/FileState.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,24 @@ TEST(BookCommandsTest, ChoicesAreKeptOnlyWithAConfigFolder)
     info = zelbo("info " + quoted(book) + withConfig, home);
     EXPECT_NE(info.output.find("Format: MAC Indented first line\nEncoding: " + codePageName(20866) + "\n"), std::string::npos)
         << info.output;
+}
+
+TEST(BookCommandsTest, ABookNamedFromItsFolderIsKeptUnderItsAbsolutePath)
+{
+    test::TemporaryFolder folder;
+    auto book = folder / "books" / "kept.txt";
+    std::filesystem::create_directories(book.parent_path());
+    test::writeFileBytes(book, "one\n two\n");
+    auto config = folder / "config";
+    std::filesystem::create_directories(config);
+    for (const char* relative : { "kept.txt", "./kept.txt" }) {
+        auto run = zelbo(std::string("info ") + relative + " --config-dir " + quoted(config),
+            "cd " + quoted(folder / "books") + " &&");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), book.string());
+        SqliteSettingsStore store(config / "settings.sqlite", settingsRootFor(ReaderExecutableName));
+        EXPECT_EQ(FileState::mostRecentFile(store), book.string()) << relative;
+    }
 }
 
 TEST(BookCommandsTest, BadArgumentsAndBooksFail)
