@@ -3,18 +3,44 @@
 #include "document/TextDocument.h"
 #include "document/TextFormat.h"
 #include "document/XmlDocument.h"
+#include "encodings/EncodingDetection.h"
 #include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace zelbo {
 
 namespace {
 
 constexpr std::size_t DetectionBytes = 2048;
+// When the first bytes hold no line end, detection reads on this far for the
+// first one.
+constexpr std::size_t LineEndSearchBytes = 64 * 1024;
+
+bool hasLineEnd(const unsigned char* bytes, std::size_t count)
+{
+    return std::any_of(bytes, bytes + count, [](unsigned char byte) { return byte == '\n' || byte == '\r'; });
+}
+
+// UTF-16 text as the layout detection sees bytes: one byte per unit, the
+// unit itself where it is a byte, a stand-in that is neither a line end nor a
+// space where it is not. The byte order mark goes.
+std::vector<unsigned char> narrowUtf16(const unsigned char* bytes, std::size_t count, bool bigEndian)
+{
+    std::vector<unsigned char> narrow;
+    narrow.reserve(count / 2);
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+        unsigned unit = bigEndian ? bytes[i] << 8 | bytes[i + 1] : bytes[i + 1] << 8 | bytes[i];
+        if (i == 0 && unit == 0xFEFF)
+            continue;
+        narrow.push_back(unit < 0x100 ? static_cast<unsigned char>(unit) : 0xFF);
+    }
+    return narrow;
+}
 
 template<std::int32_t Layout>
 int probeTextLayout(const FormatEvidence& evidence)
@@ -83,7 +109,14 @@ FormatEvidence examineBytes(const unsigned char* bytes, std::size_t count)
     if (count >= 9)
         evidence.xmlDeclaration
             = std::memcmp(bytes, "<?xml", 5) == 0 || std::memcmp(bytes, "\xEF\xBB\xBF<?xml", 8) == 0;
-    evidence.textLayout = detectTextLayout(bytes, count);
+    // Line ends and indentation are units in UTF-16 text, not bytes.
+    const std::uint32_t codePage = detectCodePage(bytes, count);
+    if (codePage == 1200 || codePage == 1201) {
+        std::vector<unsigned char> narrow = narrowUtf16(bytes, count, codePage == 1201);
+        evidence.textLayout = detectTextLayout(narrow.data(), narrow.size());
+    } else {
+        evidence.textLayout = detectTextLayout(bytes, count);
+    }
     return evidence;
 }
 
@@ -104,10 +137,17 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
 
 std::int32_t detectFormat(ByteStream& stream)
 {
-    unsigned char bytes[DetectionBytes];
+    std::vector<unsigned char> bytes(DetectionBytes);
     stream.seek(0);
-    int count = stream.read(bytes, static_cast<int>(DetectionBytes));
-    return detectFormat(bytes, static_cast<std::size_t>(std::max(count, 0)));
+    std::size_t count = static_cast<std::size_t>(std::max(stream.read(bytes.data(), static_cast<int>(bytes.size())), 0));
+    // A first paragraph longer than the first block: read on to the first line
+    // end, which tells the line ends of the whole text.
+    while (count == bytes.size() && bytes.size() < LineEndSearchBytes && !hasLineEnd(bytes.data(), count)) {
+        bytes.resize(std::min(2 * bytes.size(), LineEndSearchBytes));
+        count += static_cast<std::size_t>(
+            std::max(stream.read(bytes.data() + count, static_cast<int>(bytes.size() - count)), 0));
+    }
+    return detectFormat(bytes.data(), count);
 }
 
 std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream,

@@ -2,19 +2,21 @@
 
 #include "encodings/CodePageTable.h"
 #include "encodings/EncodingDetection.h"
+#include "encodings/Utf16Decoder.h"
 #include "document/ContentsSink.h"
 #include "sources/ByteStream.h"
 #include "sources/ProgressSink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace zelbo {
 
 namespace {
 
 constexpr char16_t SoftHyphen = 0x00AD;
-constexpr std::size_t DetectionBytes = 1024;
 constexpr std::size_t ChunkBytes = 16384;
 // Contents entries are proposed for lines no longer than this.
 constexpr std::int32_t MaxTitleLength = 89;
@@ -104,15 +106,28 @@ TextDocument::TextDocument(ProgressSink* progress, ByteStream& stream, std::uniq
         throw std::invalid_argument("not a plain-text format");
     m_textFormat = &zelbo::textFormat(format);
 
+    const CodePageTable& table = codePageTable();
+    const std::uint32_t start = stream.position();
     if (encoding == -1) {
-        unsigned char bytes[DetectionBytes];
-        std::uint32_t start = stream.position();
-        int count = stream.read(bytes, static_cast<int>(DetectionBytes));
-        setEncoding(detectEncoding(codePageTable(), bytes, static_cast<std::size_t>(std::max(count, 0))));
+        std::vector<unsigned char> bytes(EncodingDetectionBytes);
+        int count = stream.read(bytes.data(), static_cast<int>(bytes.size()));
+        setEncoding(detectEncoding(table, bytes.data(), static_cast<std::size_t>(std::max(count, 0))));
         stream.seek(start);
     }
+    // A byte order mark of the document's encoding tells the encoding and is
+    // no text: the first paragraph starts after it.
+    unsigned char head[3];
+    int headCount = stream.read(head, 3);
+    stream.seek(start + static_cast<std::uint32_t>(
+                    table.byteOrderMark(this->encoding(), head, static_cast<std::size_t>(std::max(headCount, 0)))));
 
-    split();
+    const CodePageTable::Row* row = table.row(this->encoding());
+    if (row && row->decoder == CodePageTable::DecoderKind::Utf16Le)
+        splitUtf16(false);
+    else if (row && row->decoder == CodePageTable::DecoderKind::Utf16Be)
+        splitUtf16(true);
+    else
+        split();
     if (contentsTarget)
         generateContents(*contentsTarget);
 }
@@ -147,12 +162,13 @@ void TextDocument::split()
     std::uint32_t characters = 0;
     std::uint32_t start = in.position();
 
-    auto record = [&] {
-        std::size_t units = decode(buffer, used);
+    auto record = [&](std::uint32_t length) {
+        std::size_t units = decode(buffer, length);
         auto count = static_cast<std::uint32_t>(countNormalized(m_scratch.get(), units));
-        m_store.append(ParagraphRecord { start, characters, used });
+        m_store.append(ParagraphRecord { start, characters, length });
         characters += count;
     };
+    const CodePageTable& table = codePageTable();
 
     // The bytes come through the stream a block at a time and are scanned
     // locally, each exactly once.
@@ -177,20 +193,112 @@ void TextDocument::split()
             }
             if (sink)
                 sink->report(position);
-            record();
             if (full) {
-                // The byte that did not fit opens the next paragraph.
-                buffer[0] = static_cast<unsigned char>(byte);
-                used = 1;
-                start = position - 1;
+                // The byte that did not fit opens the next paragraph, and so
+                // do the bytes of a character it would have completed: the
+                // cut falls between characters.
+                auto tail = static_cast<std::uint32_t>(table.incompleteTail(encoding(), buffer, used));
+                if (tail >= used)
+                    tail = 0;
+                record(used - tail);
+                std::memmove(buffer, buffer + used - tail, tail);
+                buffer[tail] = static_cast<unsigned char>(byte);
+                used = tail + 1;
+                start = position - used;
             } else {
+                record(used);
                 // The last byte of a break belongs to no paragraph.
                 used = 0;
                 start = position;
             }
         }
     }
-    record();
+    record(used);
+    m_store.append(ParagraphRecord { 0, characters, 0 });
+}
+
+void TextDocument::splitUtf16(bool bigEndian)
+{
+    // The rules of split(), applied to units: a unit that is a line feed,
+    // carriage return or space plays the part of that byte, any other unit
+    // the part of a byte that is none of them. Paragraphs start and end
+    // between units, and the cap never parts a surrogate pair.
+    ByteStream& in = stream();
+    ProgressSink* sink = progress();
+    const std::uint32_t mask = m_textFormat->breakMask;
+    const std::uint32_t value = m_textFormat->breakValue;
+
+    unsigned char buffer[MaxParagraphBytes];
+    std::uint32_t used = 0;
+    std::uint32_t last = 0;
+    std::uint32_t characters = 0;
+    std::uint32_t start = in.position();
+    std::uint32_t position = start; // of the next byte
+
+    auto record = [&](std::uint32_t length) {
+        std::size_t units = decode(buffer, length);
+        auto count = static_cast<std::uint32_t>(countNormalized(m_scratch.get(), units));
+        m_store.append(ParagraphRecord { start, characters, length });
+        characters += count;
+    };
+    auto take = [&](unsigned char first, unsigned char second) {
+        position += 2;
+        const unsigned unit = bigEndian ? first << 8 | second : second << 8 | first;
+        last = (last << 8) | (unit <= 0x20 ? unit : 0xFF);
+        const bool full = used + 2 > MaxParagraphBytes;
+        const bool ends = ((last & 0xFFFF) == 0x0A0A) | (last == 0x0D0A0D0A) | ((last & 0xFFFF) == 0x0D0D)
+            | ((last & mask) == value) | full;
+        if (!ends) {
+            buffer[used++] = first;
+            buffer[used++] = second;
+            return;
+        }
+        if (sink)
+            sink->report(position);
+        if (full) {
+            auto tail = static_cast<std::uint32_t>(incompleteUtf16Tail(buffer, used, bigEndian));
+            record(used - tail);
+            std::memmove(buffer, buffer + used - tail, tail);
+            used = tail;
+            buffer[used++] = first;
+            buffer[used++] = second;
+            start = position - used;
+        } else {
+            record(used);
+            used = 0;
+            start = position;
+        }
+    };
+
+    unsigned char chunk[ChunkBytes];
+    int carried = -1; // the first byte of a unit the previous chunk cut in two
+    for (;;) {
+        int got = in.read(chunk, static_cast<int>(ChunkBytes));
+        if (got <= 0)
+            break;
+        int i = 0;
+        if (carried >= 0) {
+            take(static_cast<unsigned char>(carried), chunk[0]);
+            carried = -1;
+            i = 1;
+        }
+        for (; i + 1 < got; i += 2)
+            take(chunk[i], chunk[i + 1]);
+        if (i < got)
+            carried = chunk[i];
+    }
+    if (carried >= 0) {
+        // Half a unit at the end of the file: it decodes to nothing, but its
+        // byte still belongs to the last paragraph.
+        if (used == MaxParagraphBytes) {
+            record(used);
+            used = 0;
+            start = position;
+        }
+        buffer[used++] = static_cast<unsigned char>(carried);
+        ++position;
+    }
+    record(used);
     m_store.append(ParagraphRecord { 0, characters, 0 });
 }
 

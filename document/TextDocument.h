@@ -42,7 +42,9 @@ public:
     static constexpr std::uint32_t MaxParagraphBytes = 4096;
 
     // Loads the whole index from the stream's current position: detects the
-    // code page when `encoding` is -1, splits the bytes into paragraphs and,
+    // code page when `encoding` is -1, skips a byte order mark of that code
+    // page, splits the bytes into paragraphs (a paragraph cut at the cap ends
+    // at a character boundary of the code page) and,
     // with a contents target, adds a contents entry for every short line
     // that stands alone between blank lines. Out of memory and read errors
     // throw.
@@ -62,6 +64,8 @@ public:
 
 private:
     void split();
+    // split() for UTF-16 text, in either byte order.
+    void splitUtf16(bool bigEndian);
     void generateContents(ContentsSink& target);
     // Decodes `count` bytes with the document's code page into m_scratch,
     // growing it when needed; gives the units written.

@@ -26,8 +26,12 @@ const TextFormat& textFormat(std::int32_t format)
 std::int32_t detectTextLayout(const unsigned char* bytes, std::size_t count)
 {
     bool lineFeeds = std::find(bytes, bytes + count, '\n') != bytes + count;
+    // Carriage-return text only where a carriage return was seen: a long
+    // first paragraph of ordinary text must not fall apart into 4096-byte
+    // slices.
+    bool returns = !lineFeeds && std::find(bytes, bytes + count, '\r') != bytes + count;
     unsigned char lineEnd = lineFeeds ? '\n' : '\r';
-    std::int32_t base = lineFeeds ? 0 : 2;
+    std::int32_t base = returns || count == 0 ? 2 : 0;
 
     int lines = 0;
     int indented = 0;

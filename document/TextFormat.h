@@ -20,7 +20,11 @@ inline constexpr std::int32_t TextFormatCount = 4;
 const TextFormat& textFormat(std::int32_t format);
 
 // The plain-text layout of a book's first bytes, from the line ends and
-// indentation of the first 50 lines. No bytes at all give 2.
+// indentation of the first 50 lines. Line feeds anywhere in the bytes make
+// them line-feed text; carriage returns alone make them carriage-return text
+// (2, 3); bytes without any line end are line-feed text too, except that no
+// bytes at all give 2. Callers pass at least the first 2048 bytes and, when
+// those hold no line end, more, up to the first one.
 std::int32_t detectTextLayout(const unsigned char* bytes, std::size_t count);
 
 }

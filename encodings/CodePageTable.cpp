@@ -1,6 +1,7 @@
 #include "encodings/CodePageTable.h"
 
 #include "encodings/SingleByteTables.h"
+#include "encodings/Utf16Decoder.h"
 #include "encodings/Utf8Decoder.h"
 
 #include <unicode/ucnv.h>
@@ -84,6 +85,22 @@ constexpr std::array<CatalogueEntry, 53> Catalogue { {
 
 constexpr std::uint32_t Utf8CodePage = 65001;
 constexpr std::uint32_t CyrillicCodePage = 1251;
+// ICU's IBM table of 866 turns the control bytes 0x1A, 0x1C and 0x7F into
+// other controls (0x1A, which ends many DOS texts, becomes U+001C); the code
+// page's usual mapping keeps them, so the built-in table decodes 866 always.
+constexpr std::uint32_t DosCyrillicCodePage = 866;
+
+// Rows added after the catalogue, in the order they came; they follow the
+// catalogue's rows so that no stored row index changes meaning.
+struct AppendedRow {
+    std::uint32_t codePage;
+    const char* name;
+    CodePageTable::DecoderKind decoder;
+};
+constexpr AppendedRow AppendedRows[] = {
+    { 1200, "UTF-16LE", CodePageTable::DecoderKind::Utf16Le },
+    { 1201, "UTF-16BE", CodePageTable::DecoderKind::Utf16Be },
+};
 
 const CatalogueEntry* catalogueEntry(std::uint32_t codePage)
 {
@@ -183,6 +200,9 @@ struct CodePageTable::Impl {
     // runs it as one step.
     std::unique_ptr<std::mutex[]> locks;
     int32_t cyrillicFallbackRow { -1 };
+    // The catalogue's rows, sorted by code page, come first; the appended
+    // rows after them.
+    std::size_t sortedCount { 0 };
 
     const Entry* entry(int32_t index) const
     {
@@ -248,6 +268,10 @@ std::unique_ptr<CodePageTable> CodePageTable::build(bool (*platformHas)(std::uin
             [&](const Impl::Entry& entry) { return entry.row.codePage == builtIn.codePage; });
         if (it != impl->entries.end()) {
             it->row.singleByteTable = builtIn.table;
+            if (builtIn.codePage == DosCyrillicCodePage) {
+                it->row.decoder = DecoderKind::Table;
+                it->converter.reset();
+            }
             continue;
         }
         const CatalogueEntry* catalogued = catalogueEntry(builtIn.codePage);
@@ -272,6 +296,14 @@ std::unique_ptr<CodePageTable> CodePageTable::build(bool (*platformHas)(std::uin
     }
     if (added)
         impl->sortByCodePage();
+    impl->sortedCount = impl->entries.size();
+    for (const auto& appended : AppendedRows) {
+        Impl::Entry entry;
+        entry.row.name = appended.name;
+        entry.row.codePage = appended.codePage;
+        entry.row.decoder = appended.decoder;
+        impl->entries.push_back(std::move(entry));
+    }
 
     impl->locks = std::make_unique<std::mutex[]>(impl->entries.size());
     auto table = std::unique_ptr<CodePageTable>(new CodePageTable(std::move(impl)));
@@ -308,9 +340,12 @@ std::optional<std::string_view> CodePageTable::nameOf(int32_t index) const
 int32_t CodePageTable::indexOfCodePage(std::uint32_t number) const
 {
     const auto& entries = m_impl->entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), number,
+    const auto sortedEnd = entries.begin() + static_cast<std::ptrdiff_t>(m_impl->sortedCount);
+    auto it = std::lower_bound(entries.begin(), sortedEnd, number,
         [](const Impl::Entry& entry, std::uint32_t wanted) { return entry.row.codePage < wanted; });
-    if (it == entries.end() || it->row.codePage != number)
+    if (it == sortedEnd || it->row.codePage != number)
+        it = std::find_if(sortedEnd, entries.end(), [&](const Impl::Entry& entry) { return entry.row.codePage == number; });
+    if (it == entries.end())
         return -1;
     return static_cast<int32_t>(it - entries.begin());
 }
@@ -348,6 +383,9 @@ std::size_t CodePageTable::countUnits(int32_t index, const unsigned char* bytes,
         return n;
     case DecoderKind::Utf8:
         return countUtf8Units(bytes, n);
+    case DecoderKind::Utf16Le:
+    case DecoderKind::Utf16Be:
+        return countUtf16Units(bytes, n);
     case DecoderKind::Platform:
         break;
     }
@@ -371,6 +409,9 @@ std::size_t CodePageTable::convert(int32_t index, const unsigned char* bytes, st
     }
     case DecoderKind::Utf8:
         return convertUtf8(bytes, n, out, capacity);
+    case DecoderKind::Utf16Le:
+    case DecoderKind::Utf16Be:
+        return convertUtf16(bytes, n, entry->row.decoder == DecoderKind::Utf16Be, out, capacity);
     case DecoderKind::Platform:
         break;
     }
@@ -415,6 +456,83 @@ SharedArray<char16_t> CodePageTable::decode(int32_t index, const unsigned char* 
     SharedArray<char16_t> text(countUnits(index, bytes, n));
     convert(index, bytes, n, text.data(), text.size());
     return text;
+}
+
+namespace {
+
+// The bytes of the UTF-8 sequence that the end of `bytes` cuts off: a lead
+// byte among the last three whose sequence does not fit. Stray bytes and
+// complete sequences leave nothing.
+std::size_t incompleteUtf8Tail(const unsigned char* bytes, std::size_t n)
+{
+    for (std::size_t back = 1; back <= std::min<std::size_t>(n, 4); ++back) {
+        const unsigned char byte = bytes[n - back];
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+}
+
+std::size_t CodePageTable::incompleteTail(int32_t index, const unsigned char* bytes, std::size_t n) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry || n == 0)
+        return 0;
+    switch (entry->row.decoder) {
+    case DecoderKind::Table:
+        return 0;
+    case DecoderKind::Utf8:
+        return incompleteUtf8Tail(bytes, n);
+    case DecoderKind::Utf16Le:
+    case DecoderKind::Utf16Be:
+        return incompleteUtf16Tail(bytes, n, entry->row.decoder == DecoderKind::Utf16Be);
+    case DecoderKind::Platform:
+        break;
+    }
+    if (entry->row.codePage == Utf8CodePage)
+        return incompleteUtf8Tail(bytes, n);
+    std::lock_guard guard(m_impl->locks[static_cast<std::size_t>(index)]);
+    UConverter* converter = entry->converter.get();
+    if (ucnv_getMaxCharSize(converter) == 1)
+        return 0;
+    // Whatever the converter holds back, waiting for more input, is the
+    // unfinished character.
+    ucnv_resetToUnicode(converter);
+    thread_local std::vector<char16_t> scratch;
+    if (scratch.size() < n + 16)
+        scratch.resize(n + 16);
+    UChar* target = scratch.data();
+    const char* source = reinterpret_cast<const char*>(bytes);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, scratch.data() + scratch.size(), &source, source + n, nullptr, false, &status);
+    if (U_FAILURE(status))
+        return 0;
+    const int32_t pending = ucnv_toUCountPending(converter, &status);
+    ucnv_resetToUnicode(converter);
+    if (U_FAILURE(status) || pending <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(pending), n);
+}
+
+std::size_t CodePageTable::byteOrderMark(int32_t index, const unsigned char* bytes, std::size_t n) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry)
+        return 0;
+    switch (entry->row.codePage) {
+    case Utf8CodePage:
+        return n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    case 1200:
+        return n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE ? 2 : 0;
+    case 1201:
+        return n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF ? 2 : 0;
+    default:
+        return 0;
+    }
 }
 
 const CodePageTable& codePageTable()

@@ -12,8 +12,11 @@
 
 namespace zelbo {
 
-// The code pages the program can decode, in ascending code page order. Books,
-// per-file state and dialogs refer to a code page by its row index. Built once
+// The code pages the program can decode. Books, per-file state and dialogs
+// refer to a code page by its row index, and the per-file state keeps that
+// index, so a row once offered never moves: the catalogue's rows stand in
+// ascending code page order, and the rows added later (UTF-16 in either byte
+// order) follow them at the end. Built once
 // (the first call of codePageTable()) and read-only afterwards; each row's ICU
 // converter is guarded by its own lock, so decoding may run on any thread.
 class CodePageTable {
@@ -22,6 +25,8 @@ public:
         Platform, // an ICU converter for the code page
         Table, // one of the built-in single-byte tables
         Utf8, // the own UTF-8 decoder
+        Utf16Le, // the own UTF-16 decoders, code pages 1200 and 1201
+        Utf16Be,
     };
 
     struct Row {
@@ -59,6 +64,15 @@ public:
     std::size_t convert(int32_t index, const unsigned char* bytes, std::size_t n, char16_t* out, std::size_t capacity) const;
     // Exactly countUnits units, filled by convert.
     SharedArray<char16_t> decode(int32_t index, const unsigned char* bytes, std::size_t n) const;
+    // The bytes at the end of `bytes` that begin a character they do not
+    // complete (the start of a UTF-8 sequence, a lead byte of a double-byte
+    // code page, half a UTF-16 unit), so that a text cut into pieces is cut
+    // between characters. 0 for single-byte code pages and outside the table.
+    std::size_t incompleteTail(int32_t index, const unsigned char* bytes, std::size_t n) const;
+    // The bytes of a byte order mark that open `bytes` when the row's code
+    // page is the one it marks (UTF-8, UTF-16 in either byte order); 0
+    // otherwise. The mark tells the encoding and is no part of the text.
+    std::size_t byteOrderMark(int32_t index, const unsigned char* bytes, std::size_t n) const;
 
     struct Impl;
 

@@ -42,6 +42,7 @@ void reportError(ErrorReporter& reporter, const char* format, ...)
         message.assign(buffer.data(), static_cast<std::size_t>(needed));
     }
     va_end(args);
+    ++reporter.m_reported;
     reporter.showError(limitUtf16Units(message, 2048));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
     virtual void showError(std::string_view message) = 0;
+
+    // How many messages reportError has given this reporter.
+    std::uint64_t reportedCount() const { return m_reported; }
+
+private:
+    friend void reportError(ErrorReporter& reporter, const char* format, ...);
+    std::uint64_t m_reported { 0 };
 };
 
 // Formats at most 2048 characters (UTF-16 units of the result) with printf
@@ -25,6 +33,24 @@ void reportError(ErrorReporter& reporter, const char* format, ...) __attribute__
 class SilentErrorReporter final : public ErrorReporter {
 public:
     void showError(std::string_view) override { }
+};
+
+// Tells whether reportError gave a reporter a message since the watch was
+// made. A caller about to report a failure in general terms ("Can't open file
+// '%s'") checks it first: when the step that failed already told the user why
+// (an unsupported Palm database), that message is the only one.
+class ErrorWatch {
+public:
+    explicit ErrorWatch(const ErrorReporter& reporter)
+        : m_reporter(reporter)
+        , m_start(reporter.reportedCount())
+    {
+    }
+    bool reported() const { return m_reporter.reportedCount() != m_start; }
+
+private:
+    const ErrorReporter& m_reporter;
+    std::uint64_t m_start;
 };
 
 // A reporter that keeps every message, for tests and for callers that want to

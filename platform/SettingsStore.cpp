@@ -1,7 +1,6 @@
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -87,7 +86,11 @@ std::string foldSettingsName(std::string_view name)
     std::int32_t i = 0;
     while (i < length) {
         if (bytes[i] < 0x80) {
-            folded.push_back(static_cast<char>(std::tolower(bytes[i])));
+            // By range, not std::tolower: under a Turkish locale that leaves
+            // 'I' alone (or makes it a dotless i), and a name stored by one
+            // process would not be found by another.
+            folded.push_back(bytes[i] >= 'A' && bytes[i] <= 'Z' ? static_cast<char>(bytes[i] - 'A' + 'a')
+                                                                : static_cast<char>(bytes[i]));
             ++i;
             continue;
         }

@@ -68,7 +68,10 @@ public:
 
 // The form in which key and value names are compared: names match without
 // regard to case, as in the registry, for every letter Unicode folds (not only
-// ASCII). Bytes that are not valid UTF-8 are kept as they are.
+// ASCII). ASCII letters fold by range (A-Z to a-z) and the rest by Unicode's
+// default case folding, never by the process locale, so every program and
+// every locale finds the same names. Bytes that are not valid UTF-8 are kept
+// as they are.
 std::string foldSettingsName(std::string_view name);
 
 // Whether a section names a key: "" (the root itself) or names joined by

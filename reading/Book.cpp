@@ -51,11 +51,20 @@ std::unique_ptr<Book> Book::build(
     std::int32_t encoding = state.savedEncoding();
     book->m_encodingChoice = encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
 
-    book->m_stream = std::make_unique<ByteStream>(std::move(source));
-    state.loadBookmarks();
-    book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
-    if (!book->m_document)
+    // A book that does not open leaves no trace: it must not become the
+    // most recent book, nor push real ones out of the recent files.
+    try {
+        book->m_stream = std::make_unique<ByteStream>(std::move(source));
+        state.loadBookmarks();
+        book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
+    } catch (...) {
+        state.abandon();
+        throw;
+    }
+    if (!book->m_document) {
+        state.abandon();
         return nullptr;
+    }
     state.renumber();
     return book;
 }

@@ -33,9 +33,14 @@ public:
     // Opens a plain file, a Palm DOC database, a member of a ZIP archive
     // ("archive.zip\dir\book.txt", or with '/' after the archive's path) or
     // the empty pseudo-file "NUL", and loads it with the saved or automatic
-    // choices. Gives nothing when the path cannot be opened or loaded; it
-    // never reports anything itself.
-    // The context must outlive the book.
+    // choices. Gives nothing when the path cannot be opened or loaded, and
+    // then writes nothing to the per-file state. It reports no failure in
+    // general terms (the caller says "Can't open file '%s'"), only causes it
+    // found while opening (an unsupported Palm database, a loader's error);
+    // callers watch for those with an ErrorWatch on the context's reporter,
+    // so that one failure shows one message. Callers pass paths made absolute
+    // (absoluteBookPath), which the per-file state keeps. The context must
+    // outlive the book.
     static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {});
 
     // A book around a document that is already loaded, without a file: for

@@ -101,6 +101,9 @@ public:
     bool saveValue();
     // Rewrites the file's subkey (position and bookmarks) in one step.
     void saveBookmarks();
+    // For a book that failed to open: nothing of this state is written, not
+    // even the stamp that would make it the most recent book.
+    void abandon() { m_dirty = false; }
 
     // Inserts an entry at its place (FindMode::InsertionPoint) and counts it;
     // returns its index.

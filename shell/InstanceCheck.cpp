@@ -1,6 +1,7 @@
 #include "shell/InstanceCheck.h"
 
 #include "platform/SettingsStore.h"
+#include "sources/ArchivePath.h"
 
 namespace zelbo {
 
@@ -31,7 +32,12 @@ InstanceCheck checkSingleInstance(const QString& executablePath, const QString& 
     case InstanceLock::Result::HeldElsewhere:
         break;
     }
-    check.handedOver = sendHandOver(check.endpoint.socketPath, commandLine, HandOverTimeoutMs);
+    // The running reader has a working folder of its own: a path is handed
+    // over absolute. "-d" (bring the reader forward) is no path.
+    QString handedOver = commandLine;
+    if (commandLine != QLatin1String("-d"))
+        handedOver = QString::fromStdString(absoluteBookPath(commandLine.toStdString()));
+    check.handedOver = sendHandOver(check.endpoint.socketPath, handedOver, HandOverTimeoutMs);
     return check;
 }
 

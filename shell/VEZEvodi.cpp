@@ -358,9 +358,11 @@ void VEZEvodi::openRecent(int index)
     if (index < 0 || index >= static_cast<int>(m_recentPaths.size()))
         return;
     std::string path = m_recentPaths[static_cast<std::size_t>(index)];
+    ErrorWatch watch(m_context.reporter);
     auto book = openBook(path);
     if (!book) {
-        reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
+        if (!watch.reported())
+            reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
         return;
     }
     if (m_isReaderView)
@@ -381,7 +383,8 @@ void VEZEvodi::openWithDialog()
 
 std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
 {
-    return Book::open(m_context, path, loadProgressFactory(this));
+    // Kept in the per-file state, the path must name the book from any folder.
+    return Book::open(m_context, absoluteBookPath(path), loadProgressFactory(this));
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)
@@ -408,13 +411,16 @@ bool VEZEvodi::openPathInView(const std::string& path)
     if (path.empty())
         return false;
     std::string tried = path;
+    ErrorWatch watch(m_context.reporter);
     auto book = openBook(tried);
     if (!book && isQuoted(tried)) {
         tried = tried.substr(1, tried.size() - 2);
         book = openBook(tried);
     }
     if (!book) {
-        reportError(m_context.reporter, "Can't open file '%s'", tried.c_str());
+        // A cause already reported while opening is the one message.
+        if (!watch.reported())
+            reportError(m_context.reporter, "Can't open file '%s'", tried.c_str());
         return false;
     }
     if (!m_isReaderView)
@@ -458,6 +464,7 @@ bool VEZEvodi::startupOpen()
             reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
             return false;
         }
+        ErrorWatch watch(m_context.reporter);
         book = openBook(path);
         if (book)
             break;
@@ -468,7 +475,9 @@ bool VEZEvodi::startupOpen()
             if (book)
                 break;
         }
-        reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
+        // A cause already reported while opening is the one message.
+        if (!watch.reported())
+            reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
         path.clear();
     }
 

@@ -1,6 +1,8 @@
 #include "sources/ArchivePath.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace zelbo {
 
@@ -44,6 +46,30 @@ bool isBookFileName(std::string_view name)
             return true;
     }
     return false;
+}
+
+std::string absoluteBookPath(std::string_view path, std::string_view workingFolder)
+{
+    if (path.size() > 2 && path.front() == '"' && path.back() == '"')
+        return '"' + absoluteBookPath(path.substr(1, path.size() - 2), workingFolder) + '"';
+    if (path.empty() || path == "NUL" || path.front() == '/')
+        return std::string(path);
+    while (path.size() > 2 && path.substr(0, 2) == "./")
+        path.remove_prefix(2);
+    std::string absolute(workingFolder);
+    if (absolute.empty() || absolute.back() != '/')
+        absolute += '/';
+    absolute += path;
+    return absolute;
+}
+
+std::string absoluteBookPath(std::string_view path)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error)
+        return std::string(path);
+    return absoluteBookPath(path, folder.string());
 }
 
 std::string joinArchivePath(std::string_view archive, std::string_view member)

@@ -27,6 +27,21 @@ bool isArchiveName(std::string_view name);
 // A book by its name: ".txt", ".xml", ".prc", ".pdb" or ".fb2" in any case.
 bool isBookFileName(std::string_view name);
 
+// A book's path made absolute, so that it names the same book from any
+// working folder (the per-file state keeps the path, and Recent Files and the
+// start without arguments reopen it from anywhere). A path starting with '/'
+// stays as it is; any other is taken from `workingFolder`, an absolute
+// folder, with a leading "./" dropped. A book inside an archive is named by
+// the archive's path, so its archive part is what becomes absolute
+// ("lib.zip\dir\book.fb2" in /home/me gives "/home/me/lib.zip\dir\book.fb2").
+// A path in double quotes, as a command line may carry it, keeps its quotes
+// around the absolute path. The empty path and the pseudo-file "NUL" (the
+// empty book) name no file and stay as they are.
+std::string absoluteBookPath(std::string_view path, std::string_view workingFolder);
+// The same against the process's working folder; the path as it is when
+// that folder cannot be known.
+std::string absoluteBookPath(std::string_view path);
+
 // `archive` joined with a member path: one '\' between them, and '\' between
 // the member's folders.
 std::string joinArchivePath(std::string_view archive, std::string_view member);

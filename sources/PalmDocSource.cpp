@@ -41,8 +41,9 @@ struct Record0 {
     std::uint16_t databaseRecords;
 };
 
-// The checks shared by isPalmDoc and the parse.
-bool readRecord0(File& file, Record0& record0)
+// The checks shared by isPalmDoc and the parse, over a File or any bytes.
+template<typename Bytes>
+bool readRecord0(Bytes& file, Record0& record0)
 {
     unsigned char header[HeaderSize + 4];
     if (file.readAt(0, header, sizeof header) != sizeof header)
@@ -66,6 +67,58 @@ bool isPalmDoc(File& file)
 {
     Record0 record0;
     return readRecord0(file, record0);
+}
+
+bool isPalmDoc(RandomAccessBytes& bytes)
+{
+    Record0 record0;
+    return readRecord0(bytes, record0);
+}
+
+namespace {
+
+constexpr std::size_t NameSize = 32;
+// Read at most this many record list entries to judge the shape; a real
+// database's list is checked far enough by them.
+constexpr std::size_t CheckedEntries = 64;
+
+std::string codeText(const unsigned char* code)
+{
+    if (std::all_of(code, code + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(reinterpret_cast<const char*>(code), 4);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(bigEndian32(code)));
+    return hex;
+}
+
+}
+
+std::optional<std::string> palmDatabaseKind(RandomAccessBytes& bytes)
+{
+    unsigned char header[HeaderSize];
+    if (bytes.readAt(0, header, HeaderSize) != HeaderSize)
+        return std::nullopt;
+    // The name is text ended by a zero within its field.
+    const unsigned char* nameEnd = std::find(header, header + NameSize, static_cast<unsigned char>(0));
+    const unsigned char* name = header;
+    if (nameEnd == header + NameSize || std::any_of(name, nameEnd, [](unsigned char c) { return c < 0x20; }))
+        return std::nullopt;
+    const std::uint64_t records = bigEndian16(header + RecordCountOffset);
+    const std::uint64_t listEnd = RecordListOffset + records * RecordEntrySize;
+    if (listEnd > bytes.length())
+        return std::nullopt;
+    const std::size_t checked = static_cast<std::size_t>(std::min<std::uint64_t>(records, CheckedEntries));
+    std::vector<unsigned char> entries(checked * RecordEntrySize);
+    if (bytes.readAt(RecordListOffset, entries.data(), entries.size()) != entries.size())
+        return std::nullopt;
+    std::uint64_t previous = listEnd;
+    for (std::size_t i = 0; i < checked; ++i) {
+        const std::uint64_t offset = bigEndian32(&entries[i * RecordEntrySize]);
+        if (offset < previous || offset > bytes.length())
+            return std::nullopt;
+        previous = offset;
+    }
+    return "type " + codeText(header + TypeOffset) + ", creator " + codeText(header + CreatorOffset);
 }
 
 std::size_t palmDocDecompress(std::span<const unsigned char> in, std::span<unsigned char> out)
@@ -130,20 +183,25 @@ std::uint32_t palmDocDecompressedSize(std::span<const unsigned char> in)
 }
 
 PalmDocSource::PalmDocSource(std::unique_ptr<File> file, const SourceContext& context)
-    : m_file(std::move(file))
-    , m_blockSize(context.blockSize)
+    : PalmDocSource(RandomAccessBytes::ofFile(std::move(file), context.blockSize), context.reporter)
+{
+}
+
+PalmDocSource::PalmDocSource(RandomAccessBytes bytes, ErrorReporter& reporter)
+    : m_bytes(std::move(bytes))
+    , m_blockSize(m_bytes.blockSize())
 {
     if (!parse()) {
         m_rows.clear();
         m_totalSize = 0;
-        reportError(context.reporter, "Invalid or unsupported PDB file");
+        reportError(reporter, "Invalid or unsupported PDB file");
     }
 }
 
 bool PalmDocSource::parse()
 {
     Record0 record0;
-    if (!readRecord0(*m_file, record0))
+    if (!readRecord0(m_bytes, record0))
         return false;
     m_compressed = record0.compression == PalmDocCompressed;
     m_recordSize = record0.recordSize;
@@ -155,7 +213,7 @@ bool PalmDocSource::parse()
     // Record list entries 1..n give the text records' offsets; each one closes
     // the stored size of the record before it.
     std::vector<unsigned char> entries(count * RecordEntrySize);
-    if (m_file->readAt(RecordListOffset + RecordEntrySize, entries.data(), entries.size()) != entries.size())
+    if (m_bytes.readAt(RecordListOffset + RecordEntrySize, entries.data(), entries.size()) != entries.size())
         return false;
     m_rows.resize(count);
     auto closes = [this](Row& row, std::uint64_t nextOffset) {
@@ -173,10 +231,10 @@ bool PalmDocSource::parse()
     }
     // The last text record runs to the next record (bookmarks and the like
     // may follow the text), or to the end of the file.
-    std::uint64_t lastEnd = m_file->length();
+    std::uint64_t lastEnd = m_bytes.length();
     if (record0.databaseRecords > count + 1) {
         unsigned char entry[4];
-        if (m_file->readAt(RecordListOffset + (count + 1) * RecordEntrySize, entry, 4) != 4)
+        if (m_bytes.readAt(RecordListOffset + (count + 1) * RecordEntrySize, entry, 4) != 4)
             return false;
         lastEnd = bigEndian32(entry);
     }
@@ -188,7 +246,7 @@ bool PalmDocSource::parse()
     std::uint32_t total = 0;
     for (Row& row : m_rows) {
         if (m_compressed) {
-            if (m_file->readAt(row.fileOffset, m_stored.data(), row.storedSize) != row.storedSize)
+            if (m_bytes.readAt(row.fileOffset, m_stored.data(), row.storedSize) != row.storedSize)
                 return false;
             row.size = palmDocDecompressedSize({ m_stored.data(), row.storedSize });
             if (row.size > m_recordSize)
@@ -211,11 +269,11 @@ void PalmDocSource::seekBlock(std::uint32_t position)
 bool PalmDocSource::loadRecord(const Row& row)
 {
     if (m_compressed) {
-        if (m_file->readAt(row.fileOffset, m_stored.data(), row.storedSize) != row.storedSize)
+        if (m_bytes.readAt(row.fileOffset, m_stored.data(), row.storedSize) != row.storedSize)
             return false;
         return palmDocDecompress({ m_stored.data(), row.storedSize }, m_record) == row.size;
     }
-    return m_file->readAt(row.fileOffset, m_record.data(), row.storedSize) == row.storedSize;
+    return m_bytes.readAt(row.fileOffset, m_record.data(), row.storedSize) == row.storedSize;
 }
 
 int PalmDocSource::readBlock(unsigned char* buffer)
@@ -251,7 +309,7 @@ void PalmDocSource::describe(std::string& text)
     if (m_compressed && m_totalSize != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "PDB, packed (%.2f)",
-            static_cast<double>(m_file->length()) / static_cast<double>(m_totalSize));
+            static_cast<double>(m_bytes.length()) / static_cast<double>(m_totalSize));
         text = line;
     } else {
         text = "PDB, not packed";

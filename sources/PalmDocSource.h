@@ -1,11 +1,13 @@
 #pragma once
 
 #include "sources/DataSource.h"
+#include "sources/RandomAccessBytes.h"
 #include "sources/SourceContext.h"
 #include "platform/File.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,12 +19,21 @@ namespace zelbo {
 // (or no text records at all). Reads at absolute offsets only, so the file is
 // left as it was.
 bool isPalmDoc(File& file);
+bool isPalmDoc(RandomAccessBytes& bytes);
+
+// Whether the bytes are shaped like a Palm database of any kind: a 78-byte
+// header whose name ends within its 32 bytes, and a record list whose
+// offsets lie, in order, within the bytes. Gives its type and creator as the
+// user is told them ("type BOOK, creator MOBI"; a code that is not
+// printable as hexadecimal, "0x00000000"), or nothing.
+std::optional<std::string> palmDatabaseKind(RandomAccessBytes& bytes);
 
 // A Palm DOC database (".pdb", ".prc") delivered as the plain bytes of its text,
 // decompressed record by record, so the plain-text loader reads it like any
 // text file.
 //
-// Usage: open the File, check it with isPalmDoc, then hand it over:
+// Usage: open the File (or take the bytes of another source, such as a member
+// of an archive), check it with isPalmDoc, then hand it over:
 //     auto source = std::make_unique<PalmDocSource>(std::move(file), context);
 // The constructor parses the record table. A damaged database is reported once
 // with "Invalid or unsupported PDB file" to the context's reporter and the source
@@ -31,8 +42,12 @@ class PalmDocSource final : public DataSource {
 public:
     // Takes ownership of the file, which stays open for the source's life.
     PalmDocSource(std::unique_ptr<File> file, const SourceContext& context);
+    // Reads the database from these bytes, which it keeps for its life, in
+    // blocks of their block size.
+    PalmDocSource(RandomAccessBytes bytes, ErrorReporter& reporter);
 
     std::uint32_t blockSize() const override { return m_blockSize; }
+
     std::uint32_t size() override { return m_totalSize; }
     // Delivers the text of the records the block touches; a record that cannot
     // be read back to its recorded size makes the whole block empty.
@@ -54,7 +69,7 @@ private:
     // The row's text in m_record; false when it cannot be read back exactly.
     bool loadRecord(const Row& row);
 
-    std::unique_ptr<File> m_file;
+    RandomAccessBytes m_bytes;
     std::uint32_t m_blockSize;
     std::uint32_t m_totalSize { 0 };
     std::uint32_t m_position { 0 };

@@ -1,6 +1,7 @@
 #include "sources/SourceOpener.h"
 
 #include "sources/ArchivePath.h"
+#include "platform/ErrorReporter.h"
 #include "sources/PalmDocSource.h"
 #include "sources/PlainFileSource.h"
 #include "sources/ZipArchive.h"
@@ -11,36 +12,55 @@ namespace zelbo {
 
 namespace {
 
-int probePlain(File&)
+int probePlain(RandomAccessBytes&)
 {
-    // Any file reads as plain bytes, but anything surer wins.
+    // Any bytes read as plain text, but anything surer wins.
     return 1;
 }
 
-std::unique_ptr<DataSource> openPlain(std::unique_ptr<File> file, std::string_view, const SourceContext& context)
+std::unique_ptr<DataSource> openPlain(RandomAccessBytes bytes, std::string_view, const SourceContext&)
 {
-    return std::make_unique<PlainFileSource>(std::move(file), context.blockSize);
+    return bytes.takeSource();
 }
 
-int probePalmDoc(File& file)
+int probePalmDoc(RandomAccessBytes& bytes)
 {
-    return isPalmDoc(file) ? 100 : 0;
+    return isPalmDoc(bytes) ? 100 : 0;
 }
 
-std::unique_ptr<DataSource> openPalmDoc(std::unique_ptr<File> file, std::string_view, const SourceContext& context)
+std::unique_ptr<DataSource> openPalmDoc(RandomAccessBytes bytes, std::string_view, const SourceContext& context)
 {
-    return std::make_unique<PalmDocSource>(std::move(file), context);
+    return std::make_unique<PalmDocSource>(std::move(bytes), context.reporter);
 }
 
-int probeZip(File&)
+// E-books of other Palm formats (MOBI, eReader) and Palm databases that are
+// no books at all: their bytes would show as garbage.
+int probeOtherPalmDatabase(RandomAccessBytes& bytes)
+{
+    return palmDatabaseKind(bytes) ? 90 : 0;
+}
+
+std::unique_ptr<DataSource> openOtherPalmDatabase(RandomAccessBytes bytes, std::string_view, const SourceContext& context)
+{
+    const std::string kind = palmDatabaseKind(bytes).value_or("");
+    reportError(context.reporter, "Unsupported Palm database (%s)", kind.c_str());
+    return nullptr;
+}
+
+int probeZip(RandomAccessBytes&)
 {
     // A path that had to be cut to open names a member of an archive, and
     // ZIP is the only kind of archive; reading the directory decides.
     return 1;
 }
 
-std::unique_ptr<DataSource> openZipMember(std::unique_ptr<File> file, std::string_view member, const SourceContext& context)
+std::unique_ptr<DataSource> openZipMember(RandomAccessBytes bytes, std::string_view member, const SourceContext& context)
 {
+    // Archives are read from files only: an archive inside an archive is not
+    // gone into.
+    std::unique_ptr<File> file = bytes.takeFile();
+    if (!file)
+        return nullptr;
     auto archive = std::make_unique<ZipArchive>(std::move(file), context);
     if (!archive->readDirectory())
         return nullptr;
@@ -52,11 +72,31 @@ std::unique_ptr<DataSource> openZipMember(std::unique_ptr<File> file, std::strin
     return archive;
 }
 
-constexpr std::array<SourceKind, 3> Kinds { {
+constexpr std::array<SourceKind, 4> Kinds { {
     { "Plain file", false, probePlain, openPlain },
     { "Palm DOC", false, probePalmDoc, openPalmDoc },
+    { "Other Palm database", false, probeOtherPalmDatabase, openOtherPalmDatabase },
     { "ZIP", true, probeZip, openZipMember },
 } };
+
+// The source of the kind, among archives or among books, surest of the bytes.
+std::unique_ptr<DataSource> openAs(const SourceContext& context, bool archive, RandomAccessBytes bytes, std::string_view member)
+{
+    const SourceKind* best = nullptr;
+    int bestScore = 0;
+    for (const SourceKind& kind : Kinds) {
+        if (kind.isArchive != archive)
+            continue;
+        int score = kind.probe(bytes);
+        if (score > bestScore) {
+            best = &kind;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        return nullptr;
+    return best->open(std::move(bytes), member, context);
+}
 
 }
 
@@ -70,21 +110,15 @@ std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::
     SplitPath split = splitArchivePath(path);
     if (!split.file)
         return nullptr;
-    const bool archive = split.inArchive;
-    const SourceKind* best = nullptr;
-    int bestScore = 0;
-    for (const SourceKind& kind : Kinds) {
-        if (kind.isArchive != archive)
-            continue;
-        int score = kind.probe(*split.file);
-        if (score > bestScore) {
-            best = &kind;
-            bestScore = score;
-        }
+    RandomAccessBytes bytes = RandomAccessBytes::ofFile(std::move(split.file), context.blockSize);
+    if (split.inArchive) {
+        // The member is a book's storage of its own, probed like a file.
+        std::unique_ptr<DataSource> member = openAs(context, true, std::move(bytes), split.inside);
+        if (!member)
+            return nullptr;
+        bytes = RandomAccessBytes::ofSource(std::move(member));
     }
-    if (!best)
-        return nullptr;
-    return best->open(std::move(split.file), split.inside, context);
+    return openAs(context, false, std::move(bytes), {});
 }
 
 }

@@ -36,17 +36,40 @@ TEST(DocumentFormatTest, DetectsXmlAndTheLineLayout)
             text += std::string(i < indented ? " line" : "line") + end;
         return text;
     };
+    // ASCII as UTF-16, with or without its byte order mark.
+    auto utf16 = [](const std::string& ascii, bool bigEndian, bool mark) {
+        std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : ascii) {
+            bytes += bigEndian ? '\0' : c;
+            bytes += bigEndian ? c : '\0';
+        }
+        return bytes;
+    };
     struct Case {
         std::string bytes;
         std::int32_t format;
     };
     const Case cases[] = {
-        { "<?xml v", 2 }, // 7 bytes: too short for XML
-        { "<?xml ve", 2 }, // exactly 8 bytes: still too short
+        // UTF-16 text: its units are read as the line ends and spaces.
+        { utf16(lines(10, 4, '\n'), false, true), 1 },
+        { utf16(lines(9, 4, '\n'), false, true), 0 },
+        { utf16(lines(10, 4, '\r'), true, true), 3 },
+        { utf16(lines(10, 4, '\n'), false, false), 1 },
+        { utf16(lines(10, 4, '\n'), true, false), 1 },
+        { "<?xml v", 0 }, // 7 bytes: too short for XML
+        { "<?xml ve", 0 }, // exactly 8 bytes: still too short
         { "<?xml ver", 4 },
         { "\xEF\xBB\xBF<?xml version=\"1.0\"?>", 4 },
         { "", 2 },
-        { "no breaks at all", 2 },
+        // Carriage-return text only where a carriage return is seen, also
+        // when the first line end lies past the first 2048 bytes.
+        { "no breaks at all", 0 },
+        { "no line feed\rbut a return", 2 },
+        { std::string(5000, 'x'), 0 },
+        { std::string(5000, 'x') + "\n" + lines(20, 20, '\n'), 0 },
+        { std::string(5000, 'x') + "\r\n" + lines(20, 20, '\r'), 0 },
+        { std::string(5000, 'x') + "\r" + lines(20, 20, '\r'), 2 },
+        { std::string(40000, 'x') + "\r" + lines(20, 20, '\r'), 2 },
         { lines(10, 4, '\n'), 1 }, // ten lines and the empty remainder make eleven
         { lines(9, 4, '\n'), 0 },
         { lines(10, 3, '\n'), 0 },

@@ -1,5 +1,6 @@
 #include "document/TextDocument.h"
 
+#include "document/XmlDocumentText.h"
 #include "encodings/CodePageTable.h"
 #include "sources/ProgressSink.h"
 #include "tests/support/MemorySource.h"
@@ -100,6 +101,141 @@ TEST(TextDocumentTest, CapsParagraphsAt4096BytesWithoutLosingAByte)
     EXPECT_EQ(joined, std::u16string(bytes.begin(), bytes.end()));
     EXPECT_EQ(document.record(3).charStart, 10000u) << "the sentinel";
     EXPECT_EQ(document.record(3).byteLength, 0u);
+}
+
+// UTF-16 bytes of a text, in either byte order.
+std::string utf16Bytes(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8);
+        char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(TextDocumentTest, CapCutsBetweenCharacters)
+{
+    const std::string letters1251 = "\xCF\xF0\xE8\xE2\xE5\xF2"; // Привет
+    std::string utf8Letters;
+    for (int i = 0; i < 3000; ++i)
+        utf8Letters += "\xD0\x96"; // Ж
+    std::string shiftJis;
+    for (int i = 0; i < 3000; ++i)
+        shiftJis += "\x93\xFA"; // 日
+    std::u16string emoji;
+    for (int i = 0; i < 2000; ++i)
+        emoji += u"\U0001F600";
+    struct Case {
+        const char* what;
+        std::uint32_t codePage;
+        std::string bytes;
+        std::uint32_t firstLength; // bytes of the first paragraph
+    };
+    const Case cases[] = {
+        { "two-byte letters from an odd offset", 65001, "a" + utf8Letters, 4095 },
+        { "two-byte letters from an even offset", 65001, "ab" + utf8Letters, 4096 },
+        { "a dash across the cap", 65001, std::string(4094, 'x') + "\xE2\x80\x94yz", 4094 },
+        { "a dash that just fits", 65001, std::string(4093, 'x') + "\xE2\x80\x94yz", 4096 },
+        { "a four-byte character", 65001, std::string(4093, 'x') + "\xF0\x9F\x98\x80yz", 4093 },
+        { "Shift-JIS from an odd offset", 932, "a" + shiftJis, 4095 },
+        { "single bytes are cut anywhere", 1251, std::string(4095, 'x') + letters1251, 4096 },
+        { "UTF-16 surrogate pairs", 1200, "x" + std::string(1, '\0') + utf16Bytes(emoji, false), 4094 },
+        { "UTF-16 big-endian", 1201, utf16Bytes(u"x" + emoji, true), 4094 },
+    };
+    const auto& table = codePageTable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loaded = load(c.bytes, 0, row(c.codePage));
+        TextDocument& document = *loaded.document;
+        ASSERT_GE(document.paragraphCount(0), 2);
+        EXPECT_EQ(document.record(0).byteLength, c.firstLength);
+        EXPECT_EQ(document.record(1).fileOffset, c.firstLength) << "no byte lost or read twice";
+        std::u16string joined;
+        for (const auto& paragraph : paragraphsOf(document))
+            joined += paragraph;
+        auto whole = table.decode(row(c.codePage), reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(joined, std::u16string(whole.begin(), whole.end()));
+        EXPECT_EQ(joined.find(u'\uFFFD'), std::u16string::npos);
+    }
+}
+
+TEST(TextDocumentTest, AByteOrderMarkIsNoText)
+{
+    const std::u16string text = u"Вий\n\nГлава первая";
+    const std::string utf8 = utf16ToUtf8(text);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int32_t encoding;
+        std::uint32_t firstOffset;
+        std::u16string first;
+    };
+    const Case cases[] = {
+        { "UTF-8, detected", "\xEF\xBB\xBF" + utf8, -1, 3, u"Вий" },
+        { "UTF-8, chosen", "\xEF\xBB\xBF" + utf8, row(65001), 3, u"Вий" },
+        { "UTF-16LE, detected", "\xFF\xFE" + utf16Bytes(text, false), -1, 2, u"Вий" },
+        { "UTF-16BE, chosen", "\xFE\xFF" + utf16Bytes(text, true), row(1201), 2, u"Вий" },
+        // Read with another code page, the mark's bytes are text like any other.
+        { "windows-1251 chosen", "\xEF\xBB\xBF" "abc\n\nd", row(1251), 0, u"\u043F\u00BB\u0457abc" },
+        { "no mark", utf8, -1, 0, u"Вий" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loaded = load(c.bytes, 0, c.encoding);
+        EXPECT_EQ(loaded.document->record(0).fileOffset, c.firstOffset);
+        auto paragraphs = paragraphsOf(*loaded.document);
+        ASSERT_FALSE(paragraphs.empty());
+        EXPECT_EQ(paragraphs.front(), c.first);
+    }
+}
+
+TEST(TextDocumentTest, SplitsUtf16TextByItsUnits)
+{
+    std::u16string long10000;
+    for (int i = 0; i < 10000; ++i)
+        long10000 += static_cast<char16_t>(u'а' + i % 32);
+    const std::u16string texts[] = {
+        u"Вий\n\nГлава первая\nТекст\n  дальше\n",
+        u"а\r\nб\r\n в\r\n\r\nг",
+        u"а\r\rб\rв\r г",
+        u"a\n\n\nb",
+        // Units whose bytes hold 0x0A, 0x0D or 0x20 break nothing: U+0A0D, U+200A, U+0D20.
+        u"\u0A0D\u200A\u0D20\u0A0A\n\u0D0D",
+        long10000,
+    };
+    for (const auto& text : texts) {
+        for (std::int32_t format = 0; format < 4; ++format) {
+            SCOPED_TRACE(utf16ToUtf8(text.substr(0, 20)) + " format " + std::to_string(format));
+            auto utf8 = load(utf16ToUtf8(text), format, row(65001));
+            auto expected = paragraphsOf(*utf8.document);
+            for (bool bigEndian : { false, true }) {
+                auto loaded = load(utf16Bytes(text, bigEndian), format, row(bigEndian ? 1201 : 1200));
+                TextDocument& document = *loaded.document;
+                if (text.size() < 4096) {
+                    EXPECT_EQ(paragraphsOf(document), expected);
+                }
+                for (std::int32_t i = 0; i < document.paragraphCount(0); ++i) {
+                    EXPECT_EQ(document.record(i).fileOffset % 2, 0u);
+                    EXPECT_LE(document.record(i).byteLength, TextDocument::MaxParagraphBytes);
+                }
+            }
+        }
+    }
+    // 10000 units without a break: paragraphs of 2048, 2048, 2048, 2048 and 1808 units.
+    auto loaded = load(utf16Bytes(long10000, false), 0, row(1200));
+    ASSERT_EQ(loaded.document->paragraphCount(0), 5);
+    EXPECT_EQ(loaded.document->paragraphLength(0, 4), 1808);
+    std::u16string joined;
+    for (const auto& paragraph : paragraphsOf(*loaded.document))
+        joined += paragraph;
+    EXPECT_EQ(joined, long10000);
+    // An odd last byte is half a unit: it decodes to nothing but stays in the file's last paragraph.
+    auto odd = load(utf16Bytes(u"ab", false) + "c", 0, row(1200));
+    EXPECT_EQ(paragraphsOf(*odd.document), std::vector<std::u16string> { u"ab" });
+    EXPECT_EQ(odd.document->record(0).byteLength, 5u);
 }
 
 TEST(TextDocumentTest, IndexOperationsOverEmptyAndNonEmptyParagraphs)

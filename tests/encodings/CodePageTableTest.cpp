@@ -34,21 +34,47 @@ std::vector<std::uint32_t> codePagesOf(const CodePageTable& table)
     return codePages;
 }
 
+// The rows that follow the catalogue's, in the order they were added.
+const std::vector<std::uint32_t> Appended { 1200, 1201 };
+
+// The catalogue's rows stand in code page order and the appended rows follow
+// them, so a row index stored with a book keeps its meaning.
+void expectCatalogueThenAppended(const std::vector<std::uint32_t>& codePages)
+{
+    ASSERT_GT(codePages.size(), Appended.size());
+    auto catalogueEnd = codePages.end() - static_cast<std::ptrdiff_t>(Appended.size());
+    EXPECT_TRUE(std::is_sorted(codePages.begin(), catalogueEnd));
+    EXPECT_EQ(std::vector<std::uint32_t>(catalogueEnd, codePages.end()), Appended);
+}
+
 TEST(CodePageTable, KeepsTheCatalogueEntriesIcuConvertsInCodePageOrder)
 {
     const auto& table = codePageTable();
     auto codePages = codePagesOf(table);
-    EXPECT_TRUE(std::is_sorted(codePages.begin(), codePages.end()));
-    EXPECT_EQ(std::adjacent_find(codePages.begin(), codePages.end()), codePages.end());
-    for (std::uint32_t wanted : { 1251u, 20866u, 866u, 28595u, 1252u, 65001u })
+    expectCatalogueThenAppended(codePages);
+    std::vector<std::uint32_t> sorted = codePages;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (std::uint32_t wanted : { 1251u, 20866u, 866u, 28595u, 1252u, 65001u, 1200u, 1201u })
         EXPECT_GE(table.indexOfCodePage(wanted), 0) << wanted;
-    for (std::uint32_t absent : { 0u, 1200u, 10010u, 10017u, 10079u, 10082u, 20261u })
+    for (std::uint32_t absent : { 0u, 1202u, 10010u, 10017u, 10079u, 10082u, 20261u })
         EXPECT_EQ(table.indexOfCodePage(absent), -1) << absent;
 #if U_ICU_VERSION_MAJOR_NUM == 72
-    EXPECT_EQ(table.rowCount(), 48);
+    EXPECT_EQ(table.rowCount(), 50);
+    // The rows books were stored with before UTF-16 was added.
+    EXPECT_EQ(table.indexOfCodePage(1251), 23);
+    EXPECT_EQ(table.indexOfCodePage(65001), 47);
 #endif
-    for (int32_t i = 0; i < table.rowCount(); ++i)
-        EXPECT_EQ(table.row(i)->decoder, Kind::Platform) << table.row(i)->codePage;
+    for (int32_t i = 0; i < table.rowCount(); ++i) {
+        const auto* row = table.row(i);
+        Kind expected = row->codePage == 866 ? Kind::Table
+            : row->codePage == 1200          ? Kind::Utf16Le
+            : row->codePage == 1201          ? Kind::Utf16Be
+                                             : Kind::Platform;
+        EXPECT_EQ(row->decoder, expected) << row->codePage;
+    }
+    EXPECT_EQ(table.nameOf(table.indexOfCodePage(1200)), "UTF-16LE");
+    EXPECT_EQ(table.nameOf(table.indexOfCodePage(1201)), "UTF-16BE");
 
     int32_t utf8 = table.indexOfCodePage(65001);
     EXPECT_EQ(table.nameOf(utf8), "UTF-8");
@@ -82,8 +108,7 @@ TEST(CodePageTable, FillsInWhatThePlatformLacks)
     for (const auto& platform : platforms) {
         SCOPED_TRACE(platform.description);
         auto table = CodePageTable::build(platform.has);
-        auto codePages = codePagesOf(*table);
-        EXPECT_TRUE(std::is_sorted(codePages.begin(), codePages.end()));
+        expectCatalogueThenAppended(codePagesOf(*table));
         EXPECT_EQ(table->rowCount(), codePageTable().rowCount());
         int32_t index = table->indexOfCodePage(platform.missing);
         ASSERT_GE(index, 0);
@@ -99,7 +124,7 @@ TEST(CodePageTable, FillsInWhatThePlatformLacks)
 TEST(CodePageTable, WithoutAnyPlatformConverterHasTheBuiltInsAndUtf8)
 {
     auto table = CodePageTable::build([](std::uint32_t) { return false; });
-    EXPECT_EQ(codePagesOf(*table), (std::vector<std::uint32_t> { 866, 1251, 1252, 20866, 28595, 65001 }));
+    EXPECT_EQ(codePagesOf(*table), (std::vector<std::uint32_t> { 866, 1251, 1252, 20866, 28595, 65001, 1200, 1201 }));
     EXPECT_EQ(table->cyrillicFallbackRow(), 1);
     EXPECT_EQ(decodeText(*table, table->indexOfCodePage(866), "\x8F\xE0\xA8\xA2\xA5\xE2"), u"Привет");
     EXPECT_EQ(decodeText(*table, table->indexOfCodePage(20866), "\xF0\xD2\xC9\xD7\xC5\xD4"), u"Привет");
@@ -245,6 +270,106 @@ TEST(CodePageTable, PlatformConvertersDecodeParagraphsOfEveryCodePage)
     auto text = decodeText(table, table.indexOfCodePage(1251), paragraph);
     ASSERT_EQ(text.size(), paragraph.size());
     EXPECT_EQ(text.substr(text.size() - 7), u"Привет ");
+}
+
+TEST(CodePageTable, OwnUtf16DecodersReadEitherByteOrder)
+{
+    const auto& table = codePageTable();
+    const int32_t le = table.indexOfCodePage(1200);
+    const int32_t be = table.indexOfCodePage(1201);
+    const struct {
+        int32_t row;
+        std::string_view bytes;
+        std::u16string text;
+    } cases[] = {
+        { le, "\x1F\x04\x40\x04\x38\x04 \0!\0"sv, u"При !" },
+        { be, "\x04\x1F\x04\x40\x04\x38\0 \0!"sv, u"При !" },
+        // A surrogate pair stays a pair; an odd last byte is half a unit.
+        { le, "\x3D\xD8\x00\xDE"sv, u"\U0001F600" },
+        { be, "\xD8\x3D\xDE\x00"sv, u"\U0001F600" },
+        { le, "a\0b"sv, u"a" },
+        { le, "x"sv, u"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decodeText(table, c.row, c.bytes), c.text);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(table.countUnits(c.row, bytes, c.bytes.size()), c.text.size());
+        char16_t out[8];
+        EXPECT_EQ(table.convert(c.row, bytes, c.bytes.size(), out, 1), std::min<std::size_t>(c.text.size(), 1));
+    }
+}
+
+TEST(CodePageTable, Code866KeepsTheControlBytesOfDosTexts)
+{
+    // ICU's IBM table would give U+001C for the end-of-file byte 0x1A; the
+    // usual mapping, iconv's and the system's, keeps all three.
+    auto builtInsOnly = CodePageTable::build([](std::uint32_t) { return false; });
+    for (const CodePageTable* table : { &codePageTable(), static_cast<const CodePageTable*>(builtInsOnly.get()) }) {
+        const int32_t row = table->indexOfCodePage(866);
+        EXPECT_EQ(table->row(row)->decoder, Kind::Table);
+        EXPECT_EQ(decodeText(*table, row, "\x1A\x1C\x7F\x8F\xE0\xA8"sv), u"\x1A\x1C\x7F\u041F\u0440\u0438");
+    }
+}
+
+TEST(CodePageTable, CutsOnlyBetweenCharacters)
+{
+    const auto& table = codePageTable();
+    const struct {
+        std::uint32_t codePage;
+        std::string_view bytes;
+        std::size_t tail;
+    } cases[] = {
+        { 65001, "ab"sv, 0 },
+        { 65001, "a\xD0"sv, 1 },
+        { 65001, "a\xD0\x9F"sv, 0 },
+        { 65001, "\xE2\x80"sv, 2 },
+        { 65001, "\xE2\x80\x94"sv, 0 },
+        { 65001, "\xF0\x9F\x98"sv, 3 },
+        { 65001, "\xF0\x9F\x98\x80"sv, 0 },
+        { 65001, "a\x80\x80"sv, 0 }, // stray continuation bytes are no character to keep whole
+        { 1251, "a\xD0"sv, 0 },
+        { 866, "a\xD0"sv, 0 },
+        { 932, "a\x93"sv, 1 }, // a Shift-JIS lead byte
+        { 932, "\x93\xFA\x96\x7B"sv, 0 },
+        { 936, "a\xC4\xE3\xC4"sv, 1 },
+        { 1200, "a\0b"sv, 1 },
+        { 1200, "a\0\x3D\xD8"sv, 2 }, // a leading surrogate without its partner
+        { 1200, "a\0\x3D\xD8\x00"sv, 3 },
+        { 1201, "\0a\xD8\x3D"sv, 2 },
+        { 1201, "\xD8\x3D\xDE\x00"sv, 0 },
+    };
+    for (const auto& c : cases) {
+        const int32_t row = table.indexOfCodePage(c.codePage);
+        ASSERT_GE(row, 0) << c.codePage;
+        EXPECT_EQ(table.incompleteTail(row, reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.tail)
+            << c.codePage << " " << ::testing::PrintToString(std::string(c.bytes));
+    }
+    EXPECT_EQ(table.incompleteTail(-1, reinterpret_cast<const unsigned char*>("\xD0"), 1), 0u);
+}
+
+TEST(CodePageTable, ByteOrderMarksBelongToTheirOwnCodePage)
+{
+    const auto& table = codePageTable();
+    const struct {
+        std::uint32_t codePage;
+        std::string_view bytes;
+        std::size_t mark;
+    } cases[] = {
+        { 65001, "\xEF\xBB\xBFtext"sv, 3 },
+        { 65001, "\xEF\xBB"sv, 0 },
+        { 1251, "\xEF\xBB\xBFtext"sv, 0 }, // a reader who chose 1251 sees the bytes
+        { 1200, "\xFF\xFE" "a\0"sv, 2 },
+        { 1201, "\xFF\xFE" "a\0"sv, 0 },
+        { 1201, "\xFE\xFF\0a"sv, 2 },
+        { 1252, "\xFF\xFE"sv, 0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(table.byteOrderMark(table.indexOfCodePage(c.codePage),
+                      reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+            c.mark)
+            << c.codePage << " " << ::testing::PrintToString(std::string(c.bytes));
+    }
 }
 
 // iconv's mapping of one code page, byte by byte; nothing where it has none.

@@ -49,19 +49,51 @@ TEST(EncodingDetection, TellsTheCyrillicCodePagesApart)
         { "caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAF" "ve", 65001 },
         // ...but not when a sequence is malformed (here an overlong C0 80).
         { "\xD0\x9C\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB7 \xC0\x80", 28595 },
+        // A cut-off sequence alone is no evidence of UTF-8.
+        { "Just ASCII and then \xD0", 1252 },
+        // Byte order marks of UTF-16, and UTF-16 told by its zero bytes.
+        { "\xFF\xFE\x1F\x04", 1200 },
+        { "\xFE\xFF\x04\x1F", 1201 },
+        { std::string_view("\x1F\x04\x40\x04\x38\x04 \0\x3F\x04\x40\x04\x38\x04!\0", 16), 1200 },
+        { std::string_view("\x04\x1F\x04\x40\x04\x38\0 \x04\x3F\x04\x40\x04\x38\0!", 16), 1201 },
+        { std::string_view("H\0e\0l\0l\0o\0", 10), 1200 },
+        { std::string_view("text\0\0\0\0\0\0\0\0 padded with zeros", 30), 1252 },
     };
     for (const auto& [bytes, codePage] : cases)
         EXPECT_EQ(detect(bytes), codePage) << ::testing::PrintToString(std::string(bytes));
 }
 
-TEST(EncodingDetection, LooksAtTheFirst1024BytesOnly)
+TEST(EncodingDetection, DecidesOnTheBytesFromTheFirstThatIsNotAscii)
 {
-    std::string text(1024, 'x');
-    for (int i = 0; i < 20; ++i)
-        text += Russian1251;
-    EXPECT_EQ(detect(text), 1252u);
-    text.erase(0, 10); // now "Мороз и с" falls inside
-    EXPECT_EQ(detect(text), 1251u);
+    std::string russian;
+    std::string koi8;
+    for (int i = 0; i < 20; ++i) {
+        russian += Russian1251;
+        koi8 += RussianKoi8;
+    }
+    const std::string utf8Quote = "\xE2\x80\x9CWell, Prince\xE2\x80\x9D";
+    const struct {
+        const char* what;
+        std::string text;
+        std::uint32_t codePage;
+    } cases[] = {
+        { "Russian after a little ASCII", std::string(10, 'x') + russian, 1251 },
+        { "Russian after 1024 bytes of ASCII", std::string(1024, 'x') + russian, 1251 },
+        { "UTF-8 after a long header", std::string(20000, 'x') + "\n" + utf8Quote, 65001 },
+        { "UTF-8 just inside the bound", std::string(EncodingDetectionBytes - 20, 'x') + utf8Quote, 65001 },
+        { "nothing but ASCII", std::string(70000, 'x'), 1252 },
+        // 1023 ASCII bytes and windows-1251 text: the first 1024 bytes end in
+        // what could begin a UTF-8 sequence, and nothing else.
+        { "windows-1251 after 1023 bytes of ASCII", std::string(1023, 'x') + russian, 1251 },
+        // 1024 bytes decide; what follows them does not count.
+        { "a window of 1024 bytes", std::string(10, 'x') + std::string(Russian1251) + std::string(2000, 'x') + koi8,
+            1251 },
+        { "UTF-8 cut at the window's end", "\xC3\xA9" + std::string(1020, 'x') + "\xD0\x9F", 65001 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detect(c.text), c.codePage) << c.what;
+    // Detection never looks past its bound.
+    EXPECT_EQ(detect(std::string(EncodingDetectionBytes, 'x') + russian), 1252u);
 }
 
 TEST(EncodingDetection, AnswersWithARowOfTheGivenTable)
@@ -117,14 +149,16 @@ TEST(EncodingDetection, RecognisesCorpusBooks)
         { "txt/ru/bulgakov_zapiski_yunogo_vracha.librutxt.cp1251.txt", 1251 },
         { "txt/ru/gogol_viy.cp866.crlf.txt", 866 },
         { "txt/ru/gogol_viy.utf8-bom.txt", 65001 },
+        { "txt/ru/gogol_viy.utf16le-bom.txt", 1200 },
         { "txt/ru/tolstoy_anna_karenina.koi8r.txt", 20866 },
         { "txt/en/kjv_bible_debian_bible-kjv.txt", 1252 },
-        { "txt/en/tolstoy_war_and_peace_en_gutenberg2600.utf8.txt", 1252 },
+        // Its first 1024 bytes are the ASCII licence header.
+        { "txt/en/tolstoy_war_and_peace_en_gutenberg2600.utf8.txt", 65001 },
         { "txt/fr/diderot_neveu_de_rameau_gutenberg13862.latin1.txt", 1252 },
     };
     for (const auto& [relative, codePage] : books) {
         ZELBO_CORPUS_FILE(path, relative);
-        std::vector<unsigned char> bytes(1024);
+        std::vector<unsigned char> bytes(EncodingDetectionBytes);
         std::ifstream in(path, std::ios::binary);
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,67 @@ TEST_P(SettingsStoreContract, SectionsWithEmptyNamesAreNeverWritten)
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreContract, ::testing::Values(StoreKind::Memory, StoreKind::Sqlite),
     [](const auto& info) { return info.param == StoreKind::Memory ? std::string("Memory") : std::string("Sqlite"); });
+
+// Puts the process back in the "C" locale however the test ends.
+struct LocaleGuard {
+    ~LocaleGuard()
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+    }
+};
+
+// The reader runs in the user's locale and the command-line tool may not: a
+// name written by one must be found by the other. Under Turkish rules the
+// C library lowers 'I' to a dotless i, or not at all.
+TEST(SettingsStoreLocale, NamesWithACapitalIAreFoundUnderATurkishLocale)
+{
+    if (!test::haveProgram("localedef"))
+        GTEST_SKIP() << "localedef is not installed, so no Turkish locale can be made; skipping";
+    test::TemporaryFolder folder;
+    const char* locales[] = { "tr_TR.UTF-8", "tr_TR.ISO-8859-9" };
+    for (const char* name : locales) {
+        std::string charmap = std::string(name).substr(6);
+        auto made = test::runCommand("localedef -i tr_TR -f " + charmap + " '" + (folder / name).string() + "' 2>&1");
+        if (made.status != 0)
+            GTEST_SKIP() << "localedef could not make " << name << " (" << made.output << "); skipping";
+    }
+    const auto database = folder / "settings.sqlite";
+    const char* root = "Software\\Zelbo\\test";
+    {
+        SqliteSettingsStore store(database, root);
+        ASSERT_TRUE(store.isPersistent()) << store.problem();
+        store.writeInt("Parameters", "AllowOnlyOneInstance", 0);
+        store.writeString("Bookmarks", "Idiot.txt", "0,0,1,2,/books/Idiot.txt");
+        store.writeString("Bookmarks\\Idiot.txt", "", "5,0,0");
+    }
+
+    setenv("LOCPATH", folder.path().c_str(), 1);
+    LocaleGuard restore;
+    for (const char* name : locales) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr);
+        const struct {
+            const char* name;
+            const char* folded;
+        } names[] = {
+            { "AllowOnlyOneInstance", "allowonlyoneinstance" },
+            { "IDIOT.TXT", "idiot.txt" },
+            { "Bookmarks\\Idiot.txt", "bookmarks\\idiot.txt" },
+        };
+        for (const auto& row : names)
+            EXPECT_EQ(foldSettingsName(row.name), row.folded);
+
+        SqliteSettingsStore store(database, root);
+        EXPECT_EQ(store.readDword("Parameters", "AllowOnlyOneInstance"), std::optional<std::uint32_t>(0));
+        EXPECT_EQ(store.getString("Bookmarks", "Idiot.txt", "missing"), "0,0,1,2,/books/Idiot.txt");
+        EXPECT_EQ(store.getString("Bookmarks\\Idiot.txt", "", "missing"), "5,0,0");
+        // Written under this locale, read under "C".
+        store.writeString("Bookmarks", "Iliad.txt", name);
+        std::setlocale(LC_ALL, "C");
+        EXPECT_EQ(SqliteSettingsStore(database, root).getString("Bookmarks", "ILIAD.TXT", "missing"), name);
+    }
+}
 
 }
 }

@@ -23,7 +23,9 @@ using namespace std::chrono_literals;
 // One started reader.
 class Reader {
 public:
-    Reader(const std::filesystem::path& config, const std::filesystem::path& runtime, const std::string& argument)
+    // Started in `workingFolder`, or in the test's own when it is empty.
+    Reader(const std::filesystem::path& config, const std::filesystem::path& runtime, const std::string& argument,
+        const std::filesystem::path& workingFolder = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -45,8 +47,13 @@ public:
         if (!copy.empty())
             argv.push_back(copy.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Reader()
     {
@@ -184,6 +191,37 @@ TEST_F(InstanceTest, OnlyADwordZeroAllowsASecondReader)
         }
         EXPECT_EQ(reader.terminate(), 0) << c.name;
     }
+}
+
+// Each start names its book from its own working folder; the running reader
+// has another. Paths are kept absolute, so the book reopens from anywhere.
+TEST_F(InstanceTest, RelativePathsAreHandedOverAndKeptAbsolute)
+{
+    auto elsewhere = folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    Reader reader(config, runtime, "first.txt", folder.path());
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(listening());
+    Reader again(config, runtime, "../second.txt", elsewhere);
+    EXPECT_EQ(again.waitForExit(20s), 255);
+    EXPECT_EQ(reader.waitForExit(300ms), std::nullopt);
+    EXPECT_EQ(reader.terminate(), 0);
+
+    RecentFiles recent = FileState::recentFiles(8, *openSettings());
+    ASSERT_EQ(recent.paths.size(), 2u);
+    for (const auto& path : recent.paths)
+        EXPECT_EQ(path.front(), '/') << path;
+    EXPECT_TRUE(std::filesystem::equivalent(recent.paths[0], second)) << recent.paths[0];
+    EXPECT_TRUE(std::filesystem::equivalent(recent.paths[1], first)) << recent.paths[1];
+
+    // Started again without a book, from a third folder: the last book opens.
+    Reader fromConfig(config, runtime, "", config);
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(fromConfig.terminate(), 0);
+    RecentFiles after = FileState::recentFiles(8, *openSettings());
+    ASSERT_FALSE(after.paths.empty());
+    EXPECT_EQ(after.paths.front(), recent.paths[0]);
+    EXPECT_GT(after.newestStamp, recent.newestStamp) << "the book was shown again";
 }
 
 TEST_F(InstanceTest, QuittingAndStartingAgainReopensTheLastBook)

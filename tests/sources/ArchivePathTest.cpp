@@ -99,6 +99,31 @@ TEST(ArchivePathTest, SplitFindsTheLongestPrefixThatIsAFile)
     EXPECT_EQ(splitArchivePath(base + "/missing.txt").cause, FileOpenError::NotFound);
 }
 
+TEST(ArchivePathTest, BookPathsAreMadeAbsoluteByTheirFilePart)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "book.txt", "/home/me/book.txt" },
+        { "./book.txt", "/home/me/book.txt" },
+        { "books/war.fb2", "/home/me/books/war.fb2" },
+        { "../book.txt", "/home/me/../book.txt" },
+        // A book inside an archive: the archive's path becomes absolute.
+        { "lib.zip\\dir\\book.fb2", "/home/me/lib.zip\\dir\\book.fb2" },
+        { "lib.zip/dir/book.fb2", "/home/me/lib.zip/dir/book.fb2" },
+        // Quotes from a command line stay around the absolute path.
+        { "\"my book.txt\"", "\"/home/me/my book.txt\"" },
+        // Already absolute, or no file at all.
+        { "/srv/books/book.txt", "/srv/books/book.txt" },
+        { "/srv/lib.zip\\book.fb2", "/srv/lib.zip\\book.fb2" },
+        { "", "" },
+        { "NUL", "NUL" },
+    };
+    for (const auto& [path, absolute] : cases) {
+        EXPECT_EQ(absoluteBookPath(path, "/home/me"), absolute) << path;
+        EXPECT_EQ(absoluteBookPath(path, "/home/me/"), absolute) << path;
+    }
+    EXPECT_EQ(absoluteBookPath("book.txt"), (std::filesystem::current_path() / "book.txt").string());
+}
+
 TEST(ArchivePathTest, MemberFolderAndName)
 {
     EXPECT_EQ(memberFolder("ru\\tolstoy\\war.fb2"), "ru\\tolstoy");

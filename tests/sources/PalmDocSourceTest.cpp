@@ -2,6 +2,7 @@
 
 #include "platform/ErrorReporter.h"
 #include "sources/ByteStream.h"
+#include "tests/support/MemorySource.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestSupport.h"
 
@@ -350,6 +351,98 @@ TEST(IsPalmDoc, RejectsOtherPalmDatabasesOfTheCorpus)
         ZELBO_CORPUS_FILE(path, name);
         EXPECT_FALSE(isPalmDoc(*openFile(path))) << name;
     }
+}
+
+TEST(PalmDatabaseKind, NamesTypeAndCreatorOfAnyPalmDatabase)
+{
+    auto with = [](auto change) {
+        Database database;
+        database.records = { literalPacked("text") };
+        change(database);
+        return database.build();
+    };
+    Bytes good = with([](Database&) { });
+    Bytes longName = good;
+    longName.replace(0, 32, std::string(32, 'N'));
+    Bytes controlInName = good;
+    controlInName[1] = '\n';
+    Bytes recordPastTheEnd = good;
+    putBig32(recordPastTheEnd, 78 + 8, static_cast<std::uint32_t>(good.size() + 1));
+    Bytes recordsOutOfOrder = good;
+    putBig32(recordsOutOfOrder, 78 + 8, 80);
+    Bytes headerOnly(78, '\0');
+    headerOnly.replace(0, 6, "edited");
+    Bytes utf16Text;
+    for (char c : std::string("Plain text saved as UTF-16, a line of it and then some more of it"))
+        utf16Text += std::string { c, '\0' };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::optional<std::string> kind;
+    } cases[] = {
+        { "a DOC book", good, "type TEXt, creator REAd" },
+        { "MOBI", with([](Database& d) { d.type = "BOOK"; d.creator = "MOBI"; }), "type BOOK, creator MOBI" },
+        { "eReader", with([](Database& d) { d.type = "PNRd"; d.creator = "PPrs"; }), "type PNRd, creator PPrs" },
+        { "codes that are no text", with([](Database& d) { d.type = std::string(4, '\0'); d.creator = "\x01\x02\x03\x04"; }),
+            "type 0x00000000, creator 0x01020304" },
+        { "a header and no records", headerOnly, "type 0x00000000, creator 0x00000000" },
+        { "a name that does not end", longName, std::nullopt },
+        { "a name that is no text", controlInName, std::nullopt },
+        { "a record past the end", recordPastTheEnd, std::nullopt },
+        { "records out of order", recordsOutOfOrder, std::nullopt },
+        { "a record list past the end", good.substr(0, 90), std::nullopt },
+        { "plain text", "It was the best of times, it was the worst of times, it was the age of wisdom, it was...",
+            std::nullopt },
+        { "UTF-16 text", utf16Text, std::nullopt },
+        { "too short", good.substr(0, 77), std::nullopt },
+    };
+    for (const auto& c : cases) {
+        auto bytes = RandomAccessBytes::ofSource(std::make_unique<test::MemorySource>(c.bytes));
+        EXPECT_EQ(palmDatabaseKind(bytes), c.kind) << c.what;
+    }
+}
+
+TEST(PalmDatabaseKind, NamesTheOtherPalmDatabasesOfTheCorpus)
+{
+    const std::pair<const char*, const char*> files[] = {
+        { "pdb/negative/mobipocket_BOOK_MOBI_mobitest.prc", "type BOOK, creator MOBI" },
+        { "pdb/negative/ereader_PNRd_PPrs_ertest.pdb", "type PNRd, creator PPrs" },
+        { "pdb/negative/palm-pdb_generic_Test.pdb", "type 0x00000000, creator 0x00000000" },
+        { "pdb/negative/header_only_zero_records.pdb", "type 0x00000000, creator 0x00000000" },
+    };
+    for (const auto& [name, kind] : files) {
+        ZELBO_CORPUS_FILE(path, name);
+        auto bytes = RandomAccessBytes::ofFile(openFile(path), test::TestBlockSize);
+        EXPECT_EQ(palmDatabaseKind(bytes), std::optional<std::string>(kind)) << name;
+    }
+}
+
+TEST(PalmDocSource, ReadsFromTheBytesOfAnotherSource)
+{
+    // Records larger than a block, so that reads cross the other source's
+    // blocks and go back to earlier ones.
+    std::mt19937 random(3);
+    Bytes text;
+    while (text.size() < 5 * test::TestBlockSize)
+        text += static_cast<char>('a' + random() % 26);
+    Database database;
+    database.compression = 1;
+    database.recordSize = 65000;
+    for (std::size_t at = 0; at < text.size(); at += 65000)
+        database.records.push_back(text.substr(at, 65000));
+    Bytes bytes = database.build();
+
+    auto inMemory = RandomAccessBytes::ofSource(std::make_unique<test::MemorySource>(bytes));
+    ASSERT_TRUE(isPalmDoc(inMemory));
+    test::SourceTestContext errors;
+    auto source = std::make_unique<PalmDocSource>(std::move(inMemory), errors.reporter);
+    ByteStream stream(std::move(source));
+    Bytes back(text.size() + 1, '\0');
+    back.resize(static_cast<std::size_t>(stream.read(back.data(), static_cast<int>(back.size()))));
+    EXPECT_EQ(back, text);
+    stream.seek(static_cast<std::uint32_t>(test::TestBlockSize + 7));
+    EXPECT_EQ(stream.getByte(), static_cast<unsigned char>(text[test::TestBlockSize + 7]));
+    EXPECT_TRUE(errors.messages().empty());
 }
 
 // Latin-1 bytes of UTF-8 text whose characters all lie below U+0100.

@@ -1,6 +1,8 @@
 // The book subcommands of zelbo, run as a user runs them.
 
 #include "encodings/CodePageTable.h"
+#include "platform/SqliteSettingsStore.h"
+#include "reading/FileState.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +78,31 @@ TEST(BookCommandsTest, ChoicesAreKeptOnlyWithAConfigFolder)
         << info.output;
 }
 
+TEST(BookCommandsTest, ABookNamedFromItsFolderIsKeptUnderItsAbsolutePath)
+{
+    test::TemporaryFolder folder;
+    auto book = folder / "books" / "kept.txt";
+    std::filesystem::create_directories(book.parent_path());
+    test::writeFileBytes(book, "one\n two\n");
+    auto config = folder / "config";
+    std::filesystem::create_directories(config);
+    for (const char* relative : { "kept.txt", "./kept.txt" }) {
+        auto run = zelbo(std::string("info ") + relative + " --config-dir " + quoted(config),
+            "cd " + quoted(folder / "books") + " &&");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), book.string());
+        SqliteSettingsStore store(config / "settings.sqlite", settingsRootFor(ReaderExecutableName));
+        EXPECT_EQ(FileState::mostRecentFile(store), book.string()) << relative;
+    }
+}
+
 TEST(BookCommandsTest, BadArgumentsAndBooksFail)
 {
     test::TemporaryFolder folder;
     auto book = folder / "b.txt";
     test::writeFileBytes(book, "x");
+    auto bodiless = folder / "bodiless.fb2";
+    test::writeFileBytes(bodiless, "<?xml version=\"1.0\"?><FictionBook><description/></FictionBook>");
     struct Case {
         std::string arguments;
         int status;
@@ -93,6 +115,9 @@ TEST(BookCommandsTest, BadArgumentsAndBooksFail)
         { "text " + quoted(book) + " --encoding -2", 2, "--encoding" },
         { "text " + quoted(book) + " --encoding x", 2, "integer" },
         { "text " + quoted(book) + " --body 1", 2, "--body" },
+        // A FictionBook book without a body opens, but has no text to show.
+        { "text " + quoted(bodiless), 1, "'" + bodiless.string() + "' has no body to show" },
+        { "text " + quoted(bodiless) + " --body 0", 1, "has no body to show" },
         { "info " + quoted(book) + " --format 1", 2, "unknown option --format" },
         { "info " + quoted(folder / "missing.txt"), 1, "Can't open file '" + (folder / "missing.txt").string() + "'" },
         { "contents " + quoted(folder.path()), 1, "Can't open file" },

@@ -50,8 +50,11 @@ TEST(CodePageCommands, CodepagesListsEveryRowInOrder)
     const auto& table = codePageTable();
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(table.rowCount()));
 #if U_ICU_VERSION_MAJOR_NUM == 72
-    EXPECT_EQ(lines.size(), 48u);
+    EXPECT_EQ(lines.size(), 50u);
 #endif
+    // The catalogue's rows in code page order, then the UTF-16 rows.
+    const std::size_t appended = 2;
+    ASSERT_GT(lines.size(), appended);
     std::vector<std::string> codePages;
     long previous = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -59,15 +62,22 @@ TEST(CodePageCommands, CodepagesListsEveryRowInOrder)
         ASSERT_EQ(fields.size(), 6u) << i;
         const auto* row = table.row(static_cast<int32_t>(i));
         EXPECT_EQ(fields[0], std::to_string(i));
-        EXPECT_GT(std::stol(fields[1]), previous);
-        previous = std::stol(fields[1]);
+        if (i < lines.size() - appended) {
+            EXPECT_GT(std::stol(fields[1]), previous);
+            previous = std::stol(fields[1]);
+        }
         EXPECT_EQ(fields[1], std::to_string(row->codePage));
         EXPECT_EQ(fields[2], row->name);
         EXPECT_EQ(fields[3], row->alias1.value_or(""));
         EXPECT_EQ(fields[4], row->alias2.value_or(""));
-        EXPECT_EQ(fields[5], "platform");
+        const char* kind = row->codePage == 866 ? "table" : row->codePage == 1200 ? "utf16le"
+            : row->codePage == 1201                                               ? "utf16be"
+                                                                                  : "platform";
+        EXPECT_EQ(fields[5], kind);
         codePages.push_back(fields[1]);
     }
+    EXPECT_EQ(lines[lines.size() - 2], (std::vector<std::string> { std::to_string(lines.size() - 2), "1200", "UTF-16LE", "", "", "utf16le" }));
+    EXPECT_EQ(lines[lines.size() - 1], (std::vector<std::string> { std::to_string(lines.size() - 1), "1201", "UTF-16BE", "", "", "utf16be" }));
     for (const char* wanted : { "1251", "20866", "866", "28595", "1252", "65001" })
         EXPECT_NE(std::find(codePages.begin(), codePages.end(), wanted), codePages.end()) << wanted;
     EXPECT_EQ(lines[static_cast<std::size_t>(table.indexOfCodePage(1252))],
@@ -78,11 +88,14 @@ TEST(CodePageCommands, CodepagesListsEveryRowInOrder)
 TEST(CodePageCommands, DetectPrintsTheChosenRow)
 {
     test::TemporaryFolder folder;
-    const std::pair<std::string_view, std::string> files[] = {
+    const std::pair<std::string, std::string> files[] = {
         // "Мороз и солнце; день чудесный!" in KOI8-R
         { "\xED\xCF\xD2\xCF\xDA \xC9 \xD3\xCF\xCC\xCE\xC3\xC5; \xC4\xC5\xCE\xD8 \xDE\xD5\xC4\xC5\xD3\xCE\xD9\xCA!",
             "20866\tRussian - KOI8\n" },
         { "\xEF\xBB\xBF" "abc", "65001\tUTF-8\n" },
+        { std::string("\xFF\xFE" "a\0b\0", 6), "1200\tUTF-16LE\n" },
+        // Past a long ASCII header, the first bytes that are not ASCII decide.
+        { std::string(3000, '#') + "\n\xE2\x80\x9CWell, Prince\xE2\x80\x9D", "65001\tUTF-8\n" },
         { "Plain English words.", "1252\tANSI - Latin I\n" },
         { "", "1252\tANSI - Latin I\n" },
     };
@@ -150,7 +163,7 @@ TEST(CodePageCommands, ReportsBadArgumentsAndMissingFiles)
     const std::pair<std::string, std::string> cases[] = {
         { "decode --codepage 1251 " + quoted(folder / "missing.txt"), "File not found" },
         { "detect " + quoted(folder / "missing.txt"), "File not found" },
-        { "decode --codepage 1200 " + book, "unknown code page 1200" },
+        { "decode --codepage 1202 " + book, "unknown code page 1202" },
         { "decode --codepage -5 " + book, "unknown code page -5" },
         { "decode --codepage cp1251 " + book, "needs an integer" },
         { "decode " + book, "--codepage" },

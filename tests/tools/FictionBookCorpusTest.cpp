@@ -95,10 +95,10 @@ TEST_F(FictionBookCorpusTest, TextOfTheFirstBodyMatchesTheReference)
         auto reference = test::runCommand("python3 " + quoted(referenceScript()) + " " + quoted(book) + " 2>/dev/null");
         auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
         if (reference.status != 0) {
-            // Not well-formed XML (with namespaces): the reader refuses it too.
+            // Not well-formed XML (with namespaces): the reader refuses it too,
+            // with the parse error as its one message.
             EXPECT_EQ(reader.status, 1);
-            EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"
-                                                    "zelbo: Can't open file '.*'\n"));
+            EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"));
             continue;
         }
         ASSERT_EQ(reader.status, 0) << reader.output;
@@ -170,8 +170,8 @@ TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
         ZELBO_CORPUS_FILE(book, c.name);
         auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
         EXPECT_EQ(reader.status, 1);
-        EXPECT_EQ(reader.output, std::string("Error: XML parse error: ") + c.error + "\nzelbo: Can't open file '"
-                + book.string() + "'\n");
+        // The parse error is the one message: no "Can't open file" after it.
+        EXPECT_EQ(reader.output, std::string("Error: XML parse error: ") + c.error + "\n");
     }
 
     // A book cut off in the middle.
@@ -182,8 +182,7 @@ TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
     test::writeFileBytes(cut, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size() / 2));
     auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>&1");
     EXPECT_EQ(reader.status, 1);
-    EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"
-                                            "zelbo: Can't open file '.*'\n"));
+    EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"));
 }
 
 // A book loaded as the reader loads it, without its saved state.

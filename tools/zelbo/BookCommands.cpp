@@ -7,6 +7,8 @@
 #include "reading/Book.h"
 #include "encodings/CodePageTable.h"
 #include "encodings/Utf.h"
+#include "platform/ErrorReporter.h"
+#include "sources/ArchivePath.h"
 #include "tools/zelbo/ToolContext.h"
 
 #include <algorithm>
@@ -67,9 +69,13 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
 // settings (see ToolContext), which must outlive the book.
 std::unique_ptr<Book> openBook(ToolContext& tool, const BookOptions& options)
 {
-    auto book = Book::open(tool.context(), options.path);
+    // The book's state is kept under its absolute path, as the reader keeps it.
+    ErrorWatch watch(tool.reporter());
+    auto book = Book::open(tool.context(), absoluteBookPath(options.path));
     if (!book) {
-        failure("Can't open file '" + options.path + "'");
+        // A cause already reported is the one message.
+        if (!watch.reported())
+            failure("Can't open file '" + options.path + "'");
         return nullptr;
     }
     if (options.format || options.encoding) {
@@ -107,6 +113,8 @@ int runText(std::span<const std::string> words)
     // The document's own paragraphs: an empty one stays an empty line, where
     // the book would hand layout a single space.
     Document& document = book->document();
+    if (document.bodyCount() == 0)
+        return failure("'" + options->path + "' has no body to show");
     auto body = static_cast<std::int32_t>(options->body.value_or(0));
     if (body < 0 || body >= document.bodyCount())
         return usageError(command, "--body takes 0.." + std::to_string(document.bodyCount() - 1) + " for this book");

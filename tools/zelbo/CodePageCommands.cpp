@@ -21,9 +21,6 @@ namespace zelbo::cli {
 
 namespace {
 
-// What the plain-text loader hands to detection.
-constexpr int DetectionBytes = 1024;
-
 const char* decoderKindName(CodePageTable::DecoderKind kind)
 {
     switch (kind) {
@@ -33,6 +30,10 @@ const char* decoderKindName(CodePageTable::DecoderKind kind)
         return "table";
     case CodePageTable::DecoderKind::Utf8:
         return "utf8";
+    case CodePageTable::DecoderKind::Utf16Le:
+        return "utf16le";
+    case CodePageTable::DecoderKind::Utf16Be:
+        return "utf16be";
     }
     return "";
 }
@@ -89,10 +90,11 @@ int runDetect(std::span<const std::string> words)
     auto stream = openStream(arguments->positional().front());
     if (!stream)
         return 1;
-    unsigned char bytes[DetectionBytes];
-    const int length = stream->read(bytes, DetectionBytes);
+    // What the plain-text loader hands to detection.
+    std::vector<unsigned char> bytes(EncodingDetectionBytes);
+    const int length = stream->read(bytes.data(), static_cast<int>(bytes.size()));
     const auto& table = codePageTable();
-    const int32_t row = detectEncoding(table, bytes, static_cast<std::size_t>(length));
+    const int32_t row = detectEncoding(table, bytes.data(), static_cast<std::size_t>(std::max(length, 0)));
     std::cout << table.row(row)->codePage << '\t' << table.row(row)->name << '\n';
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "encodings/Utf.h"
 #include "reading/Book.h"
+#include "platform/ErrorReporter.h"
+#include "sources/ArchivePath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,9 +24,10 @@ int runBodies(std::span<const std::string> words)
 
     const std::string& path = arguments->single();
     ToolContext tool;
-    auto book = Book::open(tool.context(), path);
+    ErrorWatch watch(tool.reporter());
+    auto book = Book::open(tool.context(), absoluteBookPath(path));
     if (!book)
-        return failure("Can't open file '" + path + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + path + "'");
     const Document& document = book->document();
     std::string out;
     for (std::int32_t body = 0; body < document.bodyCount(); ++body)

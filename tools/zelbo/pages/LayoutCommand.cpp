@@ -10,9 +10,11 @@
 #include "reading/Book.h"
 #include "layout/FontCache.h"
 #include "layout/ReadingView.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
+#include "sources/ArchivePath.h"
 
 #include <QImage>
 #include <QPainter>
@@ -124,9 +126,10 @@ int runLayout(std::span<const std::string> words)
     PagesContext pages;
     LayoutContext& context = pages.context();
 
-    auto book = Book::open(context, options->path);
+    ErrorWatch watch(context.reporter);
+    auto book = Book::open(context, absoluteBookPath(options->path));
     if (!book)
-        return failure("Can't open file '" + options->path + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + options->path + "'");
 
     FontCache& cache = context.fonts;
     int status = 0;

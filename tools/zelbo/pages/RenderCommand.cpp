@@ -14,9 +14,11 @@
 #include "layout/PageScene.h"
 #include "layout/ReadingView.h"
 #include "layout/SystemStatus.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
 #include "qt/QtDrawDevice.h"
 #include "qt/QtFontBackend.h"
+#include "sources/ArchivePath.h"
 #include "qt/QtPictureDecoder.h"
 
 #include <QImage>
@@ -133,9 +135,10 @@ int runRender(std::span<const std::string> words)
     PagesContext pages;
     LayoutContext& context = pages.context();
 
-    auto book = Book::open(context, options->book);
+    ErrorWatch watch(context.reporter);
+    auto book = Book::open(context, absoluteBookPath(options->book));
     if (!book)
-        return failure("Can't open file '" + options->book + "'");
+        return watch.reported() ? 1 : failure("Can't open file '" + options->book + "'");
 
     FontCache& cache = context.fonts;
     SystemStatus status;
