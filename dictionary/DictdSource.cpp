@@ -162,7 +162,7 @@ SourceContent readDictd(const std::filesystem::path& input, const SourceText& te
             content.texts.push_back(std::move(decoded));
             decoded = std::string();
         }
-        content.articles.push_back({ std::move(headword), known->second });
+        content.articles.push_back({ std::move(headword), known->second, {} });
     }
     return content;
 }

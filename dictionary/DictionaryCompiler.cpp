@@ -155,7 +155,19 @@ struct PreparedEntry {
     std::string key;
     std::string headword;
     std::uint32_t text; // index into the sources' texts
+    std::string mainHeadword; // of the entry a synonym shows
 };
+
+// The article an entry writes: a synonym shows its main entry's article as
+// the main entry writes it, under its own headword line.
+std::string articleOf(const PreparedEntry& entry, const std::vector<std::string>& texts, std::uint32_t locale)
+{
+    if (entry.mainHeadword.empty())
+        return normalizedArticle(entry.headword, entry.key, texts[entry.text], locale);
+    const std::string main = normalizedHeadword(entry.mainHeadword);
+    const std::string mainArticle = normalizedArticle(main, sortKey(locale, text::utf16FromUtf8(main)), texts[entry.text], locale);
+    return normalizedArticle(entry.headword, entry.key, mainArticle, locale);
+}
 
 dictsource::SourceContent readSource(DictionarySourceFormat format, const std::filesystem::path& input,
     const dictsource::SourceText& text)
@@ -223,7 +235,7 @@ bool build(const CompileOptions& options, CompileSummary& summary, std::string& 
         if (key.empty() || key.find('\0') != std::string::npos)
             ++summary.skipped;
         else
-            entries.push_back({ std::move(key), std::move(headword), sources[i].text });
+            entries.push_back({ std::move(key), std::move(headword), sources[i].text, std::move(sources[i].mainHeadword) });
         if (progress && (i + 1) % ProgressStep == 0)
             progress->advanced("keys", i + 1, sources.size());
     }
@@ -253,11 +265,11 @@ bool build(const CompileOptions& options, CompileSummary& summary, std::string& 
     std::string article;
     std::string encoded;
     for (std::size_t i = 0; i < entries.size();) {
-        article = normalizedArticle(entries[i].headword, entries[i].key, texts[entries[i].text], summary.locale);
+        article = articleOf(entries[i], texts, summary.locale);
         std::size_t end = i + 1;
         for (; end < entries.size() && entries[end].key == entries[i].key; ++end) {
             article += "\n\n";
-            article += normalizedArticle(entries[end].headword, entries[end].key, texts[entries[end].text], summary.locale);
+            article += articleOf(entries[end], texts, summary.locale);
             ++summary.merged;
         }
         char16_t misfit = 0;

@@ -25,6 +25,8 @@ public:
 struct SourceArticle {
     std::string headword;
     std::uint32_t text { 0 };
+    // For a synonym: the headword of the entry whose article it shows.
+    std::string mainHeadword;
 };
 
 struct SourceContent {
@@ -69,7 +71,7 @@ SourceContent readDictd(const std::filesystem::path& input, const SourceText& te
 // (or .dict) and NAME.syn when present; `input` names any of them or NAME.
 // Plain text fields (types m, l, t, y) are kept, markup fields (h, g, x) turned
 // into plain lines, other fields left out; each synonym becomes an article
-// that shows its main entry.
+// that shows its main entry's.
 SourceContent readStarDict(const std::filesystem::path& input, const SourceText& text);
 
 // Lines "headword<TAB>article" where the article writes a line break as \n

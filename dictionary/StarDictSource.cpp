@@ -214,7 +214,7 @@ SourceContent readStarDict(const std::filesystem::path& input, const SourceText&
         if (!text.toUtf8(article, decoded, bad))
             throw SourceError(where + ": invalid UTF-8 in the article of '" + word + "'");
         entryArticles.push_back(content.articles.size());
-        content.articles.push_back({ std::move(word), static_cast<std::uint32_t>(content.texts.size()) });
+        content.articles.push_back({ std::move(word), static_cast<std::uint32_t>(content.texts.size()), {} });
         content.texts.push_back(std::move(decoded));
         decoded = std::string();
     }
@@ -243,13 +243,10 @@ SourceContent readStarDict(const std::filesystem::path& input, const SourceText&
             std::string word;
             if (!text.toUtf8(rawWord, word, bad))
                 throw SourceError(where + ": invalid UTF-8 in the synonym");
-            // The synonym shows the main entry under its own headword.
+            // The synonym shows the main entry's article under its own headword.
             const SourceArticle& main = content.articles[entryArticles[static_cast<std::size_t>(target)]];
-            std::string article = main.headword;
-            if (const std::string& mainText = content.texts[main.text]; !mainText.empty())
-                article += '\n' + mainText;
-            content.articles.push_back({ std::move(word), static_cast<std::uint32_t>(content.texts.size()) });
-            content.texts.push_back(std::move(article));
+            SourceArticle synonym { std::move(word), main.text, main.headword };
+            content.articles.push_back(std::move(synonym));
         }
     }
     return content;

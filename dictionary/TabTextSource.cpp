@@ -55,7 +55,7 @@ SourceContent readTabText(const std::filesystem::path& input, const SourceText& 
         const std::size_t tab = decoded.find('\t');
         if (tab == std::string::npos)
             throw SourceError(name + ":" + std::to_string(lineNumber) + ": no TAB between headword and article");
-        content.articles.push_back({ decoded.substr(0, tab), static_cast<std::uint32_t>(content.texts.size()) });
+        content.articles.push_back({ decoded.substr(0, tab), static_cast<std::uint32_t>(content.texts.size()), {} });
         content.texts.push_back(unescape(std::string_view(decoded).substr(tab + 1)));
     }
     return content;

@@ -294,6 +294,7 @@ TEST_F(CompileTest, StarDictFieldsAndSynonyms)
     EXPECT_EQ(lookup(u"color", kind), u"color\ncolour\nцвет");
     EXPECT_EQ(kind, LookupKind::Exact);
     EXPECT_EQ(lookup(u"tome", kind), u"tome\nbook\nbuk\nкнига\na thing\nto read");
+    EXPECT_EQ(m_summary.entriesWritten, 4u);
 
     // A same-type sequence: the last field runs to the end of the data.
     m_dictionary.reset();
