@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace zelbo {
@@ -47,6 +48,9 @@ std::unique_ptr<DicqDictionary> DicqDictionary::read(std::unique_ptr<File> file,
         valid = dictionary->readTable();
     } catch (const std::system_error&) {
         valid = false;
+    } catch (const std::bad_alloc&) {
+        // Tables too large to hold are damage here: real ones are small.
+        valid = false;
     }
     if (valid) {
         dictionary->m_valid = true;
@@ -54,7 +58,8 @@ std::unique_ptr<DicqDictionary> DicqDictionary::read(std::unique_ptr<File> file,
         dictionary->m_file.reset();
         dictionary->m_blocks = {};
         dictionary->m_keys = {};
-        dictionary->m_buffer = {};
+        dictionary->m_buffer.reset();
+        dictionary->m_bufferSize = 0;
     }
     return dictionary;
 }
@@ -108,7 +113,6 @@ bool DicqDictionary::readTable()
     std::uint64_t offset = dicq::HeaderSize;
     std::uint64_t keyBytes = 0;
     std::uint32_t largest = 0;
-    std::int32_t mostEntries = 0;
     for (std::uint32_t b = 0; b < blockCount; ++b) {
         const unsigned char* at = fields.data() + std::size_t { b } * dicq::BlockFieldCount * 4;
         std::uint32_t values[dicq::BlockFieldCount];
@@ -139,7 +143,6 @@ bool DicqDictionary::readTable()
             return false;
         block.lineCount = static_cast<std::int32_t>(blockLines);
         largest = std::max(largest, unpackedSize);
-        mostEntries = std::max(mostEntries, block.entryCount);
     }
     if (entries != totalEntries)
         return false;
@@ -152,10 +155,10 @@ bool DicqDictionary::readTable()
 
     m_totalEntries = static_cast<std::int32_t>(totalEntries);
     m_totalLines = static_cast<std::int32_t>(lines);
-    m_buffer.resize(largest);
-    m_keyPositions.reserve(static_cast<std::size_t>(mostEntries));
-    m_articlePositions.reserve(static_cast<std::size_t>(mostEntries));
-    m_relativeLines.reserve(static_cast<std::size_t>(mostEntries) + 1);
+    // Left uninitialised: a block fills what it uses, and a damaged table
+    // that claims a huge block costs no memory until a block is read.
+    m_buffer.reset(new unsigned char[largest]);
+    m_bufferSize = largest;
     return true;
 }
 
@@ -178,22 +181,24 @@ bool DicqDictionary::loadBlock(std::int32_t block)
     const BlockDescriptor& descriptor = m_blocks[static_cast<std::size_t>(block)];
     try {
         if (descriptor.storedSize == descriptor.unpackedSize) {
-            if (m_file->readAt(descriptor.fileOffset, m_buffer.data(), descriptor.unpackedSize) != descriptor.unpackedSize)
+            if (m_file->readAt(descriptor.fileOffset, m_buffer.get(), descriptor.unpackedSize) != descriptor.unpackedSize)
                 return false;
         } else {
             std::vector<unsigned char> packed(descriptor.storedSize);
             if (m_file->readAt(descriptor.fileOffset, packed.data(), packed.size()) != packed.size())
                 return false;
             uLongf unpacked = descriptor.unpackedSize;
-            if (uncompress(m_buffer.data(), &unpacked, packed.data(), static_cast<uLong>(packed.size())) != Z_OK
+            if (uncompress(m_buffer.get(), &unpacked, packed.data(), static_cast<uLong>(packed.size())) != Z_OK
                 || unpacked != descriptor.unpackedSize)
                 return false;
         }
     } catch (const std::system_error&) {
         return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
-    const unsigned char* const start = m_buffer.data();
+    const unsigned char* const start = m_buffer.get();
     const unsigned char* const end = start + descriptor.unpackedSize;
     const unsigned char* at = start;
     std::int64_t line = 0;
@@ -241,12 +246,12 @@ std::string_view DicqDictionary::keyAt(std::int32_t index) const
 {
     const auto i = static_cast<std::size_t>(index);
     const std::uint32_t from = m_keyPositions[i];
-    return std::string_view(reinterpret_cast<const char*>(m_buffer.data()) + from, m_articlePositions[i] - 1 - from);
+    return std::string_view(reinterpret_cast<const char*>(m_buffer.get()) + from, m_articlePositions[i] - 1 - from);
 }
 
 std::string_view DicqDictionary::articleAt(std::int32_t index) const
 {
-    const char* from = reinterpret_cast<const char*>(m_buffer.data()) + m_articlePositions[static_cast<std::size_t>(index)];
+    const char* from = reinterpret_cast<const char*>(m_buffer.get()) + m_articlePositions[static_cast<std::size_t>(index)];
     return std::string_view(from);
 }
 
@@ -432,13 +437,13 @@ DictionaryFacts DicqDictionary::facts() const
     facts.blocks = static_cast<std::int32_t>(m_blocks.size());
     facts.lines = m_totalLines;
     facts.fileSize = m_file ? m_file->length() : 0;
-    facts.largestBlock = static_cast<std::uint32_t>(m_buffer.size());
+    facts.largestBlock = m_bufferSize;
     return facts;
 }
 
 std::size_t DicqDictionary::residentBytes() const
 {
-    return sizeof *this + m_keys.capacity() + m_blocks.capacity() * sizeof(BlockDescriptor) + m_buffer.capacity()
+    return sizeof *this + m_keys.capacity() + m_blocks.capacity() * sizeof(BlockDescriptor) + m_bufferSize
         + m_keyPositions.capacity() * sizeof(std::uint32_t) + m_articlePositions.capacity() * sizeof(std::uint32_t)
         + m_relativeLines.capacity() * sizeof(std::int32_t);
 }

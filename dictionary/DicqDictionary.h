@@ -102,7 +102,8 @@ private:
     // The one unpacked block, and where its entries are: key and article
     // positions in the buffer and first display lines relative to the block,
     // with one more line value (the block's lineCount) at the end.
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::uint32_t m_bufferSize { 0 };
     std::int32_t m_loadedBlock { -1 };
     std::vector<std::uint32_t> m_keyPositions;
     std::vector<std::uint32_t> m_articlePositions;

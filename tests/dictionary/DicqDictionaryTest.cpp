@@ -265,5 +265,47 @@ TEST(DicqDictionaryTest, ManyBlocksFindEveryHeadwordAndEveryLine)
     EXPECT_EQ(found, 5) << "azx shares more of the key than bax";
 }
 
+// Every byte of a small dictionary damaged in turn, and every shorter file:
+// each opens or not, and answers without reading outside what it holds.
+TEST(DicqDictionaryTest, DamagedFilesNeverCrash)
+{
+    TemporaryFolder folder;
+    std::vector<std::pair<std::u16string, std::string>> articles;
+    for (const char16_t* word : { u"ant", u"bee", u"cat", u"dog", u"eel", u"fox", u"gnu", u"hen" })
+        articles.push_back({ word, std::string(word, word + 3) + "  /x/\nline\n  more" });
+    const std::string good = dicqOf(articles, EnglishLocale, 40);
+    ASSERT_GT(field(good, field(good, 16)), 2u) << "several blocks";
+
+    auto exercise = [&](const std::string& image) {
+        auto path = test::writeDicq(folder, "damaged.dicq", image);
+        std::string message;
+        auto dictionary = openDictionary(path.string(), message, {});
+        if (!dictionary) {
+            EXPECT_FALSE(message.empty());
+            return;
+        }
+        for (std::int32_t entry = -1; entry <= dictionary->entryCount(); ++entry) {
+            dictionary->articleText(entry);
+            dictionary->lineOfEntry(entry);
+        }
+        // A damaged line count may claim millions: the first lines and the last do.
+        for (std::int32_t line = -1; line <= std::min(dictionary->lineCount(), 100); ++line)
+            dictionary->entryAtLine(line);
+        for (std::int32_t line = std::max(0, dictionary->lineCount() - 5); line <= dictionary->lineCount(); ++line)
+            dictionary->entryAtLine(line);
+        std::int32_t entry = 0;
+        int kind = 0;
+        for (const char16_t* word : { u"aardvark", u"cats", u"dig", u"zebra" })
+            dictionary->lookup(word, entry, kind);
+    };
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        SCOPED_TRACE(at);
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(~damaged[at]);
+        exercise(damaged);
+        exercise(good.substr(0, at));
+    }
+}
+
 }
 }
