@@ -27,13 +27,9 @@ UCollator* collatorFor(std::uint32_t locale)
     auto it = collators.find(locale);
     if (it != collators.end())
         return it->second.get();
-    char name[ULOC_FULLNAME_CAPACITY] = {};
+    std::string name = localeNameOf(locale);
+    const char* localeName = name.empty() ? uloc_getDefault() : name.c_str();
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = uloc_getLocaleForLCID(locale, name, sizeof name, &status);
-    const char* localeName = U_SUCCESS(status) && length > 0 && status != U_STRING_NOT_TERMINATED_WARNING
-        ? name
-        : uloc_getDefault();
-    status = U_ZERO_ERROR;
     CollatorPointer collator(ucol_open(localeName, &status));
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
@@ -87,6 +83,64 @@ std::u16string lowercase(std::u16string_view text)
         return std::u16string(text);
     lowered.resize(static_cast<std::size_t>(needed));
     return lowered;
+}
+
+bool localeIdKnown(std::uint32_t locale)
+{
+    return !localeNameOf(locale).empty();
+}
+
+std::string localeNameOf(std::uint32_t locale)
+{
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = uloc_getLocaleForLCID(locale, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0 || status == U_STRING_NOT_TERMINATED_WARNING)
+        return {};
+    return name;
+}
+
+std::uint32_t defaultLocaleId()
+{
+    std::uint32_t locale = uloc_getLCID(uloc_getDefault());
+    return locale != 0 ? locale : 0x7F;
+}
+
+std::uint32_t localeIdOfTag(std::string_view tag)
+{
+    if (tag.empty() || tag.size() >= ULOC_FULLNAME_CAPACITY)
+        return 0;
+    const std::string given(tag);
+    char canonical[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_canonicalize(given.c_str(), canonical, sizeof canonical, &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING)
+        return 0;
+    char language[ULOC_LANG_CAPACITY] = {};
+    status = U_ZERO_ERROR;
+    uloc_getLanguage(canonical, language, sizeof language, &status);
+    if (U_FAILURE(status) || language[0] == '\0')
+        return 0;
+    // Windows names a language's main locale with its region (0x409, not the
+    // neutral 0x09), so a bare language takes the region ICU thinks likely.
+    char country[ULOC_COUNTRY_CAPACITY] = {};
+    status = U_ZERO_ERROR;
+    uloc_getCountry(canonical, country, sizeof country, &status);
+    if (U_SUCCESS(status) && country[0] == '\0') {
+        char likely[ULOC_FULLNAME_CAPACITY] = {};
+        status = U_ZERO_ERROR;
+        uloc_addLikelySubtags(canonical, likely, sizeof likely, &status);
+        char likelyCountry[ULOC_COUNTRY_CAPACITY] = {};
+        UErrorCode countryStatus = U_ZERO_ERROR;
+        if (U_SUCCESS(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+            uloc_getCountry(likely, likelyCountry, sizeof likelyCountry, &countryStatus);
+        if (U_SUCCESS(countryStatus) && likelyCountry[0] != '\0') {
+            std::string withRegion = std::string(language) + "_" + likelyCountry;
+            if (std::uint32_t locale = uloc_getLCID(withRegion.c_str()); locale != 0)
+                return locale;
+        }
+    }
+    return uloc_getLCID(canonical);
 }
 
 }

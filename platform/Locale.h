@@ -13,4 +13,17 @@ std::string sortKey(std::uint32_t locale, std::u16string_view text);
 // `text` lowered with the user's default locale.
 std::u16string lowercase(std::u16string_view text);
 
+// Whether ICU maps the Windows locale identifier to a locale of its own.
+bool localeIdKnown(std::uint32_t locale);
+// The ICU name of a Windows locale identifier ("en_US", "ru"); empty when ICU
+// has none.
+std::string localeNameOf(std::uint32_t locale);
+// The Windows locale identifier of the user's default locale; 0x7F (the
+// invariant locale) when ICU maps it to none.
+std::uint32_t defaultLocaleId();
+// The Windows locale identifier of a language tag ("en", "ru-RU", "de_AT"). A
+// tag without a region takes the language's usual one ("en" gives en-US,
+// 0x409). 0 for a tag ICU cannot map.
+std::uint32_t localeIdOfTag(std::string_view tag);
+
 }

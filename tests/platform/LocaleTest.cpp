@@ -23,6 +23,34 @@ TEST(LocaleTest, SortKeysIgnoreCaseButNotLetters)
     EXPECT_EQ(sortKey(english, u"Resume"), sortKey(english, u"rESUME"));
 }
 
+TEST(LocaleTest, LanguageTagsGiveWindowsLocaleIdentifiers)
+{
+    struct Case {
+        const char* tag;
+        std::uint32_t locale;
+    };
+    const Case cases[] = {
+        { "en", 0x409 }, // a bare language takes its usual region
+        { "ru", 0x419 },
+        { "de", 0x407 },
+        { "en-GB", 0x809 },
+        { "en_GB", 0x809 },
+        { "ru_RU", 0x419 },
+        { "xx", 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(localeIdOfTag(c.tag), c.locale);
+    }
+    EXPECT_EQ(localeNameOf(0x419), "ru_RU");
+    EXPECT_EQ(localeNameOf(0x09), "en");
+    EXPECT_EQ(localeNameOf(0xFFFF), "");
+    EXPECT_TRUE(localeIdKnown(0x409));
+    EXPECT_FALSE(localeIdKnown(0xFFFF));
+    EXPECT_NE(defaultLocaleId(), 0u);
+}
+
 TEST(LocaleTest, LowercasesWholeStrings)
 {
     EXPECT_EQ(lowercase(u"ПРИВЕТ, World Ё"), u"привет, world ё");

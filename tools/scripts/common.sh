@@ -4,10 +4,10 @@
 # Debian packages the build, the tests and the reader need.
 ZELBO_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    zlib1g-dev libexpat1-dev libicu-dev libsqlite3-dev
+    zlib1g-dev libexpat1-dev libicu-dev libsqlite3-dev libhunspell-dev
     qt6-base-dev qt6-image-formats-plugins libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core
+    fonts-dejavu-core hunspell-ru hunspell-en-us
     zip unzip txt2pdbdoc xvfb xauth
 )
 

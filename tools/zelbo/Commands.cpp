@@ -29,6 +29,7 @@ int runRender(std::span<const std::string> words)
 }
 #endif
 int runBodies(std::span<const std::string> words);
+int runDict(std::span<const std::string> words);
 
 namespace {
 
@@ -53,6 +54,14 @@ constexpr Command Commands[] = {
         "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N]",
         runRender },
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
+    { "dict",
+        "dictionaries: build a DICq file from dictd, StarDict or tab-separated text; look words up as the reader "
+        "does (kind, headword line, the article's lines after a tab); the file's facts; whether its keys fit this "
+        "machine's collator",
+        "zelbo dict build --from dictd|stardict|tab [--locale TAG] [--codepage N] [--input-codepage N] INPUT... "
+        "-o OUT.dicq | zelbo dict lookup DICT WORD... [--hunspell-dir DIR] | zelbo dict info DICT | "
+        "zelbo dict check DICT",
+        runDict },
 };
 
 }

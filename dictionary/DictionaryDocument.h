@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dictionary/Dictionary.h"
+#include "document/Document.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelbo {
+
+// A dictionary read as a book: one body whose paragraphs are the display lines
+// of all articles in order, each article followed by an empty line. Every line
+// counts as one unit of the body's character numbering, so paragraphStart and
+// paragraphAt are the identity. The headword part of an article's first line
+// (up to the first two consecutive spaces) is bold; leading spaces become
+// no-break spaces so that indentation survives layout.
+class DictionaryDocument final : public Document {
+public:
+    explicit DictionaryDocument(std::unique_ptr<Dictionary> dictionary);
+
+    void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index) override;
+    std::int32_t paragraphCount(std::int32_t body) const override;
+    std::int32_t paragraphLength(std::int32_t body, std::int32_t index) const override;
+    std::int32_t paragraphStart(std::int32_t body, std::int32_t index) const override;
+    std::int32_t bodyLength(std::int32_t body) const override;
+    std::int32_t paragraphAt(std::int32_t body, std::int32_t charOffset) const override;
+    // The word's entry (any kind of answer), at the start of its first line.
+    bool lookupWord(std::u16string_view word, Position& out) override;
+
+    // Not loaded through the book formats.
+    std::int32_t format() const override { return -1; }
+    std::int32_t encoding() const override;
+
+    Dictionary& dictionary() const { return *m_dictionary; }
+
+private:
+    // The display line's text; `first` tells whether it is its entry's first.
+    std::u16string lineText(std::int32_t line, bool& first) const;
+
+    std::unique_ptr<Dictionary> m_dictionary;
+};
+
+// Opens the dictionary at `path` as a document; nothing, with the message of
+// openDictionary, when it does not open.
+std::unique_ptr<DictionaryDocument> openDictionaryDocument(const std::string& path, std::string& message,
+    const std::vector<std::filesystem::path>& hunspellFolders);
+
+}
