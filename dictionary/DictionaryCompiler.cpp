@@ -2,7 +2,7 @@
 
 #include "dictionary/DicqFormat.h"
 #include "dictionary/DictionarySource.h"
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
 #include "encodings/CodePageTable.h"
 #include "platform/Locale.h"
 
@@ -67,7 +67,7 @@ public:
             out = utf8;
             return true;
         }
-        const std::u16string units = text::utf16FromUtf8(utf8);
+        const std::u16string units = utf8ToUtf16(utf8);
         out.clear();
         out.reserve(units.size());
         for (char16_t unit : units) {
@@ -165,7 +165,7 @@ std::string articleOf(const PreparedEntry& entry, const std::vector<std::string>
     if (entry.mainHeadword.empty())
         return normalizedArticle(entry.headword, entry.key, texts[entry.text], locale);
     const std::string main = normalizedHeadword(entry.mainHeadword);
-    const std::string mainArticle = normalizedArticle(main, sortKey(locale, text::utf16FromUtf8(main)), texts[entry.text], locale);
+    const std::string mainArticle = normalizedArticle(main, sortKey(locale, utf8ToUtf16(main)), texts[entry.text], locale);
     return normalizedArticle(entry.headword, entry.key, mainArticle, locale);
 }
 
@@ -230,7 +230,7 @@ bool build(const CompileOptions& options, CompileSummary& summary, std::string& 
     entries.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::string headword = normalizedHeadword(sources[i].headword);
-        std::string key = headword.empty() ? std::string() : sortKey(summary.locale, text::utf16FromUtf8(headword));
+        std::string key = headword.empty() ? std::string() : sortKey(summary.locale, utf8ToUtf16(headword));
         // The file ends keys with a 0 byte, so a key holding one cannot be stored.
         if (key.empty() || key.find('\0') != std::string::npos)
             ++summary.skipped;
@@ -372,15 +372,15 @@ std::string normalizedArticle(std::string_view headword, std::string_view headwo
     text = text.substr(first, last - first);
 
     const std::size_t firstEnd = std::min(text.find('\n'), text.size());
-    const std::u16string line = text::utf16FromUtf8(std::string_view(text).substr(0, firstEnd));
-    const std::u16string word = text::utf16FromUtf8(headword);
+    const std::u16string line = utf8ToUtf16(std::string_view(text).substr(0, firstEnd));
+    const std::u16string word = utf8ToUtf16(headword);
     if (!word.empty() && line.size() >= word.size()) {
         const std::u16string_view prefix = std::u16string_view(line).substr(0, word.size());
         const bool same = prefix == word || sortKey(locale, prefix) == headwordKey;
         const bool ends = line.size() == word.size() || line[word.size()] == u' ';
         if (same && ends) {
             if (line.size() > word.size() + 1 && line[word.size() + 1] != u' ')
-                text.insert(text::utf8FromUtf16(prefix).size(), 1, ' ');
+                text.insert(utf16ToUtf8(prefix).size(), 1, ' ');
             return text;
         }
     }

@@ -1,6 +1,6 @@
 #include "dictionary/DictionarySource.h"
 
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
 #include "encodings/CodePageTable.h"
 #include "platform/File.h"
 
@@ -81,7 +81,7 @@ SourceText::SourceText(std::uint32_t codePage)
 bool SourceText::toUtf8(std::string_view bytes, std::string& out, std::size_t& badOffset) const
 {
     if (m_row < 0) {
-        const std::size_t valid = text::validUtf8Length(bytes);
+        const std::size_t valid = wellFormedUtf8Prefix(bytes);
         if (valid != bytes.size()) {
             badOffset = valid;
             return false;
@@ -90,7 +90,7 @@ bool SourceText::toUtf8(std::string_view bytes, std::string& out, std::size_t& b
         return true;
     }
     const auto decoded = codePageTable().decode(m_row, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    out = text::utf8FromUtf16(std::u16string_view(decoded.data(), decoded.size()));
+    out = utf16ToUtf8(std::u16string_view(decoded.data(), decoded.size()));
     return true;
 }
 

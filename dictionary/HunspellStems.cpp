@@ -1,6 +1,7 @@
 #include "dictionary/HunspellStems.h"
 
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
+#include "dictionary/Charset.h"
 #include "platform/Locale.h"
 
 #include <hunspell.hxx>
@@ -95,11 +96,11 @@ std::vector<std::u16string> HunspellStems::stems(std::u16string_view word)
     if (word.empty() || word.size() > LongestWord)
         return result;
     bool ok = false;
-    const std::string encoded = text::encodeCharset(word, m_charset.c_str(), ok);
+    const std::string encoded = encodeCharset(word, m_charset.c_str(), ok);
     if (!ok)
         return result;
     for (const std::string& stem : m_hunspell->stem(encoded)) {
-        std::u16string decoded = text::decodeCharset(stem, m_charset.c_str(), ok);
+        std::u16string decoded = decodeCharset(stem, m_charset.c_str(), ok);
         if (!ok || decoded.empty() || decoded == word)
             continue;
         if (std::find(result.begin(), result.end(), decoded) == result.end())

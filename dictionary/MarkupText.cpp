@@ -3,7 +3,7 @@
 
 #include "dictionary/DictionarySource.h"
 
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
 
 #include <algorithm>
 #include <array>
@@ -49,7 +49,7 @@ std::optional<char32_t> entityValue(std::string_view name)
                 return std::nullopt;
             value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
         }
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        if (value == 0 || value > 0x10FFFF || isSurrogate(value))
             return std::nullopt;
         return value;
     }
@@ -65,18 +65,6 @@ std::optional<char32_t> entityValue(std::string_view name)
             return entity.value;
     }
     return std::nullopt;
-}
-
-void appendCode(std::string& out, char32_t code)
-{
-    if (code >= 0x10000) {
-        code -= 0x10000;
-        const char16_t pair[2] = { static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF)) };
-        text::appendUtf8(out, std::u16string_view(pair, 2));
-    } else {
-        const char16_t unit = static_cast<char16_t>(code);
-        text::appendUtf8(out, std::u16string_view(&unit, 1));
-    }
 }
 
 // Lines without trailing blanks, at most one empty line in a row, none at
@@ -156,7 +144,7 @@ std::string markupToText(std::string_view markup, char type)
             const std::size_t semicolon = markup.find(';', at + 1);
             if (semicolon != std::string_view::npos && semicolon - at <= 10) {
                 if (auto value = entityValue(markup.substr(at + 1, semicolon - at - 1))) {
-                    appendCode(out, *value);
+                    appendUtf8(out, *value);
                     inSpace = false;
                     at = semicolon + 1;
                     continue;

@@ -84,16 +84,27 @@ std::u16string utf8ToUtf16(std::string_view text)
     return out;
 }
 
-bool isWellFormedUtf8(std::string_view text)
+std::size_t wellFormedUtf8Prefix(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs of ASCII, the usual case, skip the decoding.
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
         const Utf8Sequence sequence = readUtf8Sequence(bytes + i, text.size() - i);
         if (sequence.kind != Utf8Sequence::Kind::WellFormed)
-            return false;
+            break;
         i += sequence.length;
     }
-    return true;
+    return i;
+}
+
+bool isWellFormedUtf8(std::string_view text)
+{
+    return wellFormedUtf8Prefix(text) == text.size();
 }
 
 }

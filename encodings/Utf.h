@@ -150,5 +150,8 @@ std::u16string utf8ToUtf16(std::string_view text);
 
 // Whether the bytes are well-formed UTF-8 from start to end.
 bool isWellFormedUtf8(std::string_view text);
+// The length of the longest well-formed prefix of the text: text.size() when
+// all of it is well formed.
+std::size_t wellFormedUtf8Prefix(std::string_view text);
 
 }

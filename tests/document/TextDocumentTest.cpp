@@ -1,6 +1,6 @@
 #include "document/TextDocument.h"
 
-#include "document/XmlDocumentText.h"
+#include "encodings/Utf.h"
 #include "encodings/CodePageTable.h"
 #include "sources/ProgressSink.h"
 #include "tests/support/MemorySource.h"

@@ -3,6 +3,7 @@
 #include "dictionary/DictionaryDocument.h"
 #include "reading/Book.h"
 #include "tests/dictionary/DictionaryFixtures.h"
+#include "tests/support/DocumentTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ TEST(BookDictionaryTest, WordsLeadIntoBodyMinusOne)
     std::string message;
     auto dictionary = openDictionaryDocument(path.string(), message, {});
     ASSERT_TRUE(dictionary) << message;
-    auto book = Book::open("NUL");
+    test::DocumentTestContext context;
+    auto book = Book::open(context.context, "NUL");
     ASSERT_TRUE(book);
     book->attachDictionary(dictionary.get());
 

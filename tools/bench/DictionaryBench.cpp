@@ -10,7 +10,7 @@
 #include "dictionary/DicqDictionary.h"
 #include "dictionary/DictionaryCompiler.h"
 #include "dictionary/DictionaryFormat.h"
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
 #include "platform/Locale.h"
 
 #include <malloc.h>
@@ -99,7 +99,7 @@ const std::vector<std::u16string>& randomHeadwords()
             // As the dictionary keys it: " a  b " is "a b".
             std::string headword = zelbo::normalizedHeadword(line.substr(0, line.find('\t')));
             if (!headword.starts_with("00-") && !headword.empty())
-                all.push_back(zelbo::text::utf16FromUtf8(headword));
+                all.push_back(zelbo::utf8ToUtf16(headword));
         }
         std::mt19937 random(1913);
         std::shuffle(all.begin(), all.end(), random);

@@ -8,7 +8,7 @@
 #include "dictionary/DictionaryCompiler.h"
 #include "dictionary/DictionaryFormat.h"
 #include "dictionary/HunspellStems.h"
-#include "dictionary/TextConversion.h"
+#include "encodings/Utf.h"
 #include "encodings/CodePageTable.h"
 #include "platform/Locale.h"
 
@@ -180,7 +180,7 @@ int runLookup(std::span<const std::string> words)
         const std::string& word = positional[i];
         std::int32_t entry = 0;
         int kind = 0;
-        if (!dictionary->lookup(text::utf16FromUtf8(word), entry, kind)) {
+        if (!dictionary->lookup(utf8ToUtf16(word), entry, kind)) {
             out += word + "\tnot found\n";
             status = 1;
             continue;
@@ -189,13 +189,13 @@ int runLookup(std::span<const std::string> words)
         // each after a tab.
         const std::u16string article = dictionary->articleText(entry);
         out += word + '\t' + kindName(kind) + '\t';
-        text::appendUtf8(out, std::u16string_view(article).substr(0, article.find(u'\n')));
+        appendUtf8(out, std::u16string_view(article).substr(0, article.find(u'\n')));
         out += '\n';
         std::size_t from = 0;
         while (from <= article.size()) {
             const std::size_t end = std::min(article.find(u'\n', from), article.size());
             out += '\t';
-            text::appendUtf8(out, std::u16string_view(article).substr(from, end - from));
+            appendUtf8(out, std::u16string_view(article).substr(from, end - from));
             out += '\n';
             from = end + 1;
         }
@@ -265,7 +265,7 @@ int runCheck(std::span<const std::string> words)
         std::cout << "yes\n";
     } else {
         std::cout << "no, " << check.differing << " of " << check.entries << " differ (the first: entry "
-                  << check.firstDiffering << ", '" << text::utf8FromUtf16(check.firstDifferingHeadword) << "')\n"
+                  << check.firstDiffering << ", '" << utf16ToUtf8(check.firstDifferingHeadword) << "')\n"
                   << "The keys were made by another collation (another ICU version, or another program), so "
                      "lookups find wrong neighbours: rebuild the dictionary with zelbo dict build on this machine.\n";
     }
