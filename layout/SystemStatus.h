@@ -1,23 +1,10 @@
 #pragma once
 
+#include "layout/StatusSource.h"
+
 #include <filesystem>
 
 namespace zelbo {
-
-// What the status line shows besides the book: the local time and the
-// battery level.
-struct StatusReading {
-    int hour { 0 };
-    int minute { 0 };
-    // 0..100, or 255 when no level can be read.
-    int batteryPercent { 255 };
-};
-
-class StatusSource {
-public:
-    virtual ~StatusSource() = default;
-    virtual StatusReading read() = 0;
-};
 
 // The system's local time and battery.
 class SystemStatus final : public StatusSource {
