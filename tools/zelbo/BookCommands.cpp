@@ -70,14 +70,9 @@ std::optional<BookOptions> parseBookArguments(const Command& command, std::span<
 std::unique_ptr<Book> openBook(ToolContext& tool, const BookOptions& options)
 {
     // The book's state is kept under its absolute path, as the reader keeps it.
-    ErrorWatch watch(tool.reporter());
-    auto book = Book::open(tool.context(), absoluteBookPath(options.path));
-    if (!book) {
-        // A cause already reported is the one message.
-        if (!watch.reported())
-            failure("Can't open file '" + options.path + "'");
+    auto book = openBookOrReport(tool.context(), options.path);
+    if (!book)
         return nullptr;
-    }
     if (options.format || options.encoding) {
         auto format = static_cast<std::int32_t>(options.format.value_or(book->formatChoice()));
         auto encoding = static_cast<std::int32_t>(options.encoding.value_or(book->encodingChoice()));

@@ -24,10 +24,9 @@ int runBodies(std::span<const std::string> words)
 
     const std::string& path = arguments->single();
     ToolContext tool;
-    ErrorWatch watch(tool.reporter());
-    auto book = Book::open(tool.context(), absoluteBookPath(path));
+    auto book = openBookOrReport(tool.context(), path);
     if (!book)
-        return watch.reported() ? 1 : failure("Can't open file '" + path + "'");
+        return 1;
     const Document& document = book->document();
     std::string out;
     for (std::int32_t body = 0; body < document.bodyCount(); ++body)

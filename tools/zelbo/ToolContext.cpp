@@ -1,7 +1,9 @@
 #include "tools/zelbo/ToolContext.h"
 
 #include "platform/SqliteSettingsStore.h"
+#include "sources/ArchivePath.h"
 #include "sources/DataSource.h"
+#include "tools/zelbo/Command.h"
 
 #include <filesystem>
 #include <iostream>
@@ -21,6 +23,15 @@ std::unique_ptr<SettingsStore> openSettings(const std::optional<std::string>& co
     return store;
 }
 
+}
+
+std::unique_ptr<Book> openBookOrReport(const DocumentContext& context, const std::string& path)
+{
+    ErrorWatch watch(context.reporter);
+    auto book = Book::open(context, absoluteBookPath(path));
+    if (!book && !watch.reported())
+        failure("Can't open file '" + path + "'");
+    return book;
 }
 
 void StderrReporter::showError(std::string_view message)

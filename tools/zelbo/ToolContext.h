@@ -4,6 +4,7 @@
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
+#include "reading/Book.h"
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,12 @@ class StderrReporter final : public ErrorReporter {
 public:
     void showError(std::string_view message) override;
 };
+
+// Opens a book as the reader does, under its absolute path (which its saved
+// state is kept under). On failure prints "Can't open file '%s'" unless the
+// cause was already reported, so one failure shows one message, and gives
+// nothing. The context must outlive the book.
+std::unique_ptr<Book> openBookOrReport(const DocumentContext& context, const std::string& path);
 
 // What one subcommand opens books with. Without a settings folder the
 // settings are an empty store in memory, so nothing is read and nothing is

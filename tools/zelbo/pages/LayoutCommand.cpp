@@ -126,10 +126,9 @@ int runLayout(std::span<const std::string> words)
     PagesContext pages;
     LayoutContext& context = pages.context();
 
-    ErrorWatch watch(context.reporter);
-    auto book = Book::open(context, absoluteBookPath(options->path));
+    auto book = openBookOrReport(context, options->path);
     if (!book)
-        return watch.reported() ? 1 : failure("Can't open file '" + options->path + "'");
+        return 1;
 
     FontCache& cache = context.fonts;
     int status = 0;

@@ -135,10 +135,9 @@ int runRender(std::span<const std::string> words)
     PagesContext pages;
     LayoutContext& context = pages.context();
 
-    ErrorWatch watch(context.reporter);
-    auto book = Book::open(context, absoluteBookPath(options->book));
+    auto book = openBookOrReport(context, options->book);
     if (!book)
-        return watch.reported() ? 1 : failure("Can't open file '" + options->book + "'");
+        return 1;
 
     FontCache& cache = context.fonts;
     SystemStatus status;
