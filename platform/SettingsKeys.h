@@ -55,6 +55,11 @@ inline constexpr IntSetting AutoscrollEnable { "AutoscrollEnable", 0 };
 inline constexpr IntSetting ClockEnable { "ClockEnable", 1 };
 inline constexpr IntSetting AutoscrollMode { "AutoscrollMode", 0 };
 inline constexpr IntSetting AutoscrollTimeout { "AutoscrollTimeout", 9 };
+// 1: a tap on a note link shows the note in a popup instead of jumping to it.
+inline constexpr IntSetting NotePopup { "NotePopup", 0 };
+// 1: a tap in the left or right fifth of the page (not on a link) turns the
+// page. Its default is decided at run time: 1 where a touch screen is present.
+inline constexpr std::string_view TapZones = "TapZones";
 
 // The fifteen named colours of the "Colors" section, 0x00BBGGRR, in their order.
 struct ColorSetting {
