@@ -97,7 +97,7 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
 {
     QWidget* page = body();
     auto* form = new QFormLayout(page);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
 
     m_font = new QComboBox(page);
     m_font->addItems(fontFamilies());

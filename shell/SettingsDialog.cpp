@@ -49,9 +49,17 @@ SettingsDialog::SettingsDialog(const QString& caption, QWidget* parent)
 
 void SettingsDialog::fitInto(const QSize& available)
 {
-    if (QLayout* own = layout())
-        own->activate();
+    QLayout* own = layout();
+    own->activate();
     QSize wanted = sizeHint();
+    // Rows that wrap at the width the dialog gets make the controls taller
+    // than they ask for.
+    const int width = std::min(wanted.width(), available.width());
+    if (m_body->hasHeightForWidth()) {
+        const QMargins margins = own->contentsMargins();
+        const int bodyWidth = width - margins.left() - margins.right() - 2 * m_scroll->frameWidth();
+        wanted.rheight() += m_body->heightForWidth(bodyWidth) - m_body->sizeHint().height();
+    }
     if (wanted.height() > available.height()) {
         // The controls scroll: leave room for the bar beside them.
         wanted.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
@@ -63,8 +71,16 @@ void SettingsDialog::showEvent(QShowEvent* event)
 {
     if (!m_fitted) {
         m_fitted = true;
-        if (QScreen* shownOn = screen())
-            fitInto(shownOn->availableGeometry().size());
+        if (QScreen* shownOn = screen()) {
+            QSize room = shownOn->availableGeometry().size();
+            // The window manager's frame is not known before the dialog is
+            // shown; the frame of the window it belongs to is the best guess.
+            if (QWidget* owner = parentWidget()) {
+                const QWidget* top = owner->window();
+                room -= top->frameGeometry().size() - top->size();
+            }
+            fitInto(room);
+        }
     }
     QDialog::showEvent(event);
 }

@@ -35,7 +35,7 @@ StylesDialog::StylesDialog(StylesEdit& edit, QWidget* parent)
 {
     QWidget* page = body();
     auto* form = new QFormLayout(page);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
 
     m_element = new QComboBox(page);
     for (const auto& element : m_edit.elements())
