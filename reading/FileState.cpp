@@ -539,7 +539,7 @@ std::string FileState::mostRecentFile(const SettingsStore& store)
 void FileState::prune(int count, SettingsStore& store)
 {
     auto files = storedFiles(store, false);
-    for (std::size_t i = static_cast<std::size_t>(std::max(count, 0)); i < files.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(count, 1)); i < files.size(); ++i) {
         // The bookmarks go first: a crash in between leaves a value the next
         // prune removes, never bookmarks without their file.
         if (!files[i].name.empty())

@@ -531,6 +531,12 @@ TEST(FileStateTest, PruneKeepsTheNewestFiles)
     EXPECT_TRUE(store.readString(Bookmarks, "junk"));
     EXPECT_TRUE(store.sectionExists("Bookmarks\\junk"));
     EXPECT_EQ(FileState::recentFiles(100, store).paths.size(), 64u);
+
+    // Nothing, or less, still keeps the book read last.
+    for (int count : { 0, -5 }) {
+        FileState::prune(count, store);
+        EXPECT_EQ(FileState::recentFiles(100, store).paths, std::vector<std::string> { "/b/f69.txt" }) << count;
+    }
 }
 
 TEST(FileStateTest, EmptyBookAndNamelessPathsLeaveNoTrace)
