@@ -357,7 +357,8 @@ void ReaderController::typeCharacter(char16_t c)
             m_host.queueCommand(command::Find);
             return;
         }
-        if (c < 32 || m_typedInput.size() >= MaxTypedInput)
+        // Control characters (Delete, 127, among them) are not typed text.
+        if (c < 32 || (c >= 0x7F && c < 0xA0) || m_typedInput.size() >= MaxTypedInput)
             return;
         m_typedInput += c;
         break;

@@ -135,7 +135,7 @@ TEST_F(ReaderViewTest, DoubleTapTogglesFullscreenExceptOnTheStatusStrip)
     EXPECT_FALSE(frame->autoscrollActive());
 }
 
-TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
+TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithLineFeeds)
 {
     open(20, 0);
     const auto& lines = view->model().formatter()->lines();
@@ -148,12 +148,12 @@ TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
     mouse(QEvent::MouseMove, QPoint(margin + lines[3].x + 1, y3));
     mouse(QEvent::MouseButtonRelease, QPoint(margin + lines[3].x + 1, y3));
     EXPECT_EQ(view->controller().selection().start, (Position { 0, 0, 0 }));
-    EXPECT_EQ(view->controller().selectedText(), u"Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+    EXPECT_EQ(view->controller().selectedText(), u"Paragraph 0\nParagraph 1\nParagraph 2");
 
     frame->updateCommandStates();
     EXPECT_TRUE(frame->commandAction(command::Copy)->isEnabled());
     frame->dispatchCommand(command::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\nParagraph 1\nParagraph 2");
 }
 
 TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
