@@ -13,6 +13,7 @@
 #include "layout/PageFormatter.h"
 #include "layout/PageScene.h"
 #include "layout/ReadingView.h"
+#include "layout/StatusLine.h"
 #include "layout/SystemStatus.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
@@ -114,7 +115,8 @@ bool writePage(LayoutContext& pages, ReadingView& view, StatusSource& status, co
         DrawContext context(view.fontCache(), device);
         PageScene scene = sceneOf(view);
         scene.clockEnable = getSetting(pages.settings, settings::ClockEnable) != 0;
-        scene.clockAreaWidth = scene.clockEnable ? 60 : 20;
+        scene.clockAreaWidth
+            = statusTextAreaWidth(context, scene.clockEnable, view.book(), view.formatter()->start().body);
         scene.status = &status;
         paintPage(context, view.geometry(), pages.colors, scene, { 0, 0, options.width, options.height });
     }
