@@ -5,6 +5,8 @@
 
 #include "view/CommandIds.h"
 #include "reading/Book.h"
+#include "reading/FileState.h"
+#include "sources/ArchivePath.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QApplication>
@@ -487,6 +489,45 @@ TEST_F(OpenDialogWiringTest, OpenCommandAsksFromTheKeptFolderAndKeepsTheNewOne)
     EXPECT_EQ(shownFolder, (library / "Zeta").string());
     EXPECT_EQ(frame.readerView()->book()->path(), (library / "Zeta" / "z.txt").string());
     EXPECT_TRUE(messages->empty());
+}
+
+// A file manager hands an archive to the running reader as it would a book:
+// it is browsed as at start-up, never shown as text.
+TEST_F(OpenDialogWiringTest, HandedOverArchivesAreBrowsedAsAtStartup)
+{
+    auto library = makeLibrary();
+    setCommandLine((library / "a.txt").string());
+    VEZEvodi frame(context());
+    installOpenDialog(frame);
+    ASSERT_TRUE(frame.startupOpen());
+    auto bookPath = [&] { return frame.readerView()->book()->path(); };
+
+    // One book in it: that book, without asking. (The first dialog shown
+    // will be the one of the next archive.)
+    whenDialogShows([](OpenFileDialog& dialog) { dialog.activateItem("top.txt"); });
+    const std::string single = (library / "single.zip").string();
+    frame.receiveHandOver(QString::fromStdString(single));
+    ASSERT_TRUE(test::runEventsUntil([&] { return bookPath() == single + "\\only.txt"; })) << bookPath();
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_EQ(frame.windowTitle(), "only.txt");
+
+    // More in it: the dialog, inside the archive.
+    const std::string archive = (library / "lib.zip").string();
+    frame.receiveHandOver(QString::fromStdString(archive));
+    ASSERT_TRUE(test::runEventsUntil([&] { return bookPath() == archive + "\\top.txt"; })) << bookPath();
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(shownFolder, archive);
+
+    // Cancelled, the book stays.
+    whenDialogShows([](OpenFileDialog& dialog) { dialog.reject(); });
+    frame.receiveHandOver(QString::fromStdString(archive));
+    ASSERT_TRUE(test::runEventsUntil([&] { return dialogsShown == 2; }));
+    test::runEventsFor(20);
+    EXPECT_EQ(bookPath(), archive + "\\top.txt");
+    EXPECT_TRUE(messages->empty());
+    // No archive was ever a book of its own.
+    for (const auto& path : FileState::recentFiles(8, store()).paths)
+        EXPECT_FALSE(isArchiveName(path)) << path;
 }
 
 }
