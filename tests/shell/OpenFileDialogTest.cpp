@@ -10,8 +10,10 @@
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -111,6 +113,9 @@ protected:
             storedZip({ { "ru/tales/one.txt", BookText }, { "ru/two.txt", BookText }, { "top.txt", BookText },
                 { "inner.zip", "x" } }));
         test::writeFileBytes(library / "single.zip", storedZip({ { "only.txt", BookText } }));
+        // Hidden ones, which are never listed.
+        fs::create_directories(library / ".cache");
+        test::writeFileBytes(library / ".hidden.txt", BookText);
         return library;
     }
 
@@ -242,9 +247,10 @@ TEST_F(OpenFileDialogTest, ArchiveFoldersAreBrowsedAndAMemberComesBackWithBacksl
     ASSERT_TRUE(dialog.activateItem("ru"));
     EXPECT_EQ(dialog.currentFolder(), archive + "\\ru");
     EXPECT_EQ(dialog.itemNames(), (Names { "..", "tales", "two.txt" }));
-    // The text keeps naming the archive while its folders are walked.
-    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive);
+    // The text names the archive and the folder within it.
+    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive + "\\ru");
     ASSERT_TRUE(dialog.activateItem("tales"));
+    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive + "\\ru\\tales");
     ASSERT_TRUE(dialog.activateItem(".."));
     EXPECT_EQ(dialog.currentFolder(), archive + "\\ru");
     ASSERT_TRUE(dialog.activateItem("tales"));
@@ -396,6 +402,44 @@ TEST_F(OpenFileDialogTest, KeysEnterGoUpAndChoose)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.resultPath(), (library / "a.txt").string());
+}
+
+// On a phone there is no Enter or Escape: OK takes the selected item, Cancel
+// ends the dialog.
+TEST_F(OpenFileDialogTest, OkAndCancelButtonsWorkWithoutKeys)
+{
+    auto library = makeLibrary();
+    {
+        OpenFileDialog dialog(context(), library.string());
+        QPushButton* ok = dialog.buttons()->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        QTreeWidget* list = dialog.fileList();
+        list->setCurrentItem(list->topLevelItem(1)); // alpha
+        ok->click();
+        EXPECT_FALSE(dialog.ended());
+        EXPECT_EQ(dialog.currentFolder(), (library / "alpha").string());
+        list->setCurrentItem(list->topLevelItem(0)); // ..
+        ok->click();
+        list->setCurrentItem(list->topLevelItem(3)); // a.txt
+        ok->click();
+        EXPECT_TRUE(dialog.ended());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.resultPath(), (library / "a.txt").string());
+    }
+    OpenFileDialog dialog(context(), library.string());
+    QPushButton* cancel = dialog.buttons()->button(QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_TRUE(dialog.ended());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // The buttons keep below the list, which keeps below the path.
+    dialog.resize(240, 320);
+    dialog.show();
+    EXPECT_LE(dialog.pathText()->geometry().bottom(), dialog.fileList()->geometry().top());
+    EXPECT_LT(dialog.fileList()->geometry().bottom(), dialog.buttons()->geometry().top());
+    EXPECT_LE(dialog.buttons()->geometry().bottom(), dialog.height());
+    dialog.hide();
 }
 
 // Start-up and "Open..." with the real dialog.
