@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 namespace zelbo {
 namespace {
@@ -169,12 +170,31 @@ TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
     EXPECT_TRUE(takeQueue().empty());
 }
 
-TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStarts)
+TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStartsAndTheClockRepaints)
 {
     open(300);
     EXPECT_TRUE(view->isTimerActive(ReaderTimer::Save));
     EXPECT_TRUE(view->isTimerActive(ReaderTimer::Clock));
     EXPECT_FALSE(view->isTimerActive(ReaderTimer::Autoscroll));
+
+    // With nothing else happening, the clock's tick paints the whole view
+    // again (the status line shows the time).
+    struct PaintCounter : QObject {
+        int whole { 0 };
+        QWidget* watched { nullptr };
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (object == watched && event->type() == QEvent::Paint
+                && static_cast<QPaintEvent*>(event)->rect() == watched->rect())
+                ++whole;
+            return false;
+        }
+    } counter;
+    counter.watched = view;
+    test::runEventsFor(50);
+    view->installEventFilter(&counter);
+    EXPECT_TRUE(test::runEventsUntil([&] { return counter.whole > 0; }, 3000)) << "no paint within three seconds";
+    view->removeEventFilter(&counter);
 }
 
 TEST_F(ReaderViewTest, AcceleratorsNeverReachThePageAsKeys)
