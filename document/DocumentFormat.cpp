@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace zelbo {
@@ -51,7 +52,20 @@ int probeTextLayout(const FormatEvidence& evidence)
 
 int probeXml(const FormatEvidence& evidence)
 {
-    return evidence.xmlDeclaration ? 100 : 0;
+    return evidence.xmlDeclaration ? 100 : evidence.fictionBookMarkup ? 90 : 0;
+}
+
+// Whether the text opens, past white space, with markup ('<') and holds the
+// start of a FictionBook root element.
+bool looksLikeFictionBook(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    if (i == count || bytes[i] != '<')
+        return false;
+    constexpr std::string_view Root = "<FictionBook";
+    return std::string_view(reinterpret_cast<const char*>(bytes) + i, count - i).find(Root) != std::string_view::npos;
 }
 
 template<std::int32_t Layout>
@@ -109,13 +123,16 @@ FormatEvidence examineBytes(const unsigned char* bytes, std::size_t count)
     if (count >= 9)
         evidence.xmlDeclaration
             = std::memcmp(bytes, "<?xml", 5) == 0 || std::memcmp(bytes, "\xEF\xBB\xBF<?xml", 8) == 0;
-    // Line ends and indentation are units in UTF-16 text, not bytes.
+    // Line ends, indentation and markup are units in UTF-16 text, not bytes.
     const std::uint32_t codePage = detectCodePage(bytes, count);
     if (codePage == 1200 || codePage == 1201) {
         std::vector<unsigned char> narrow = narrowUtf16(bytes, count, codePage == 1201);
         evidence.textLayout = detectTextLayout(narrow.data(), narrow.size());
+        evidence.fictionBookMarkup = looksLikeFictionBook(narrow.data(), narrow.size());
     } else {
         evidence.textLayout = detectTextLayout(bytes, count);
+        std::size_t mark = count >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        evidence.fictionBookMarkup = looksLikeFictionBook(bytes + mark, count - mark);
     }
     return evidence;
 }

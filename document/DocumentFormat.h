@@ -25,6 +25,10 @@ inline constexpr std::int32_t XmlFormat = 4;
 struct FormatEvidence {
     // An XML declaration opens the bytes (after a UTF-8 byte order mark).
     bool xmlDeclaration { false };
+    // The bytes, past a byte order mark and white space and read as UTF-16
+    // when they are, open with markup and hold a FictionBook root element:
+    // a FictionBook book without an XML declaration, or in UTF-16.
+    bool fictionBookMarkup { false };
     // The plain-text layout the line ends and indentation suggest.
     std::int32_t textLayout { 2 };
 };

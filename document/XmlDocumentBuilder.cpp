@@ -149,6 +149,8 @@ void XmlDocument::Builder::closeParagraph()
         m_trailingSpace = false;
     }
     if (m_paraRuns > 0 && m_paraChars > 0) {
+        if (!m_document.m_bodies.empty())
+            m_bodyText = true;
         m_document.m_paragraphs.append(XmlParagraphRecord {
             m_document.packSpan(m_paraFirstRun, m_document.m_runs.count() - m_paraFirstRun),
             m_offset,
@@ -308,7 +310,8 @@ void XmlDocument::Builder::descriptionLine(const char* name, const char** attrib
 
 void XmlDocument::Builder::endElement(const char* name)
 {
-    if (ProgressSink* progress = m_document.progress())
+    ProgressSink* progress = m_document.progress();
+    if (progress && !m_closing)
         progress->report(static_cast<std::uint32_t>(XML_GetCurrentByteIndex(m_document.m_parser)));
 
     // The parser pairs every end with its start.
@@ -475,6 +478,21 @@ void XmlDocument::Builder::characterData(std::string_view text)
     m_trailingSpace = m_flags & RunFlag::SpaceAfter;
     m_flags &= ~(RunFlag::SpaceBefore | RunFlag::SpaceAfter);
     m_lastAttributes = current;
+}
+
+bool XmlDocument::Builder::hasBodyText() const
+{
+    return m_bodyText || (!m_document.m_bodies.empty() && m_openParagraphs > 0 && m_paraChars > 0);
+}
+
+void XmlDocument::Builder::closeOpenElements()
+{
+    m_closing = true;
+    m_flags &= ~RunFlag::InCdata;
+    m_inBinary = false;
+    while (!m_openRows.empty())
+        endElement("");
+    m_closing = false;
 }
 
 void XmlDocument::Builder::finish()

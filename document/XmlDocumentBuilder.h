@@ -19,7 +19,7 @@ namespace zelbo {
 // the whitespace rules: whitespace at both ends of a paragraph is dropped,
 // every inner stretch of it counts as one space, and a space between two
 // differently formatted texts takes the formatting of the text before it.
-// Names and attributes arrive as the parser gives them in namespace mode
+// Names and attributes arrive resolved by XmlNamespaces
 // (UTF-8, the namespace and the local name separated by '|').
 class XmlDocument::Builder {
 public:
@@ -33,6 +33,13 @@ public:
     // After the last event: adds the "#Description" body when the book has
     // any body.
     void finish();
+
+    // Whether a body has begun and holds text: a book whose XML breaks after
+    // that point is shown up to the break.
+    bool hasBodyText() const;
+    // After a parse error: ends every element still open, as if the book
+    // ended where it broke, so the tables are whole.
+    void closeOpenElements();
 
 private:
     // Records.
@@ -78,6 +85,8 @@ private:
     std::int32_t m_paraRuns { 0 };
     std::uint32_t m_lastParagraphRun { 0 }; // the run the trailing-space rule trims
     bool m_inBinary { false };
+    bool m_bodyText { false }; // a paragraph of a body has been closed with text
+    bool m_closing { false }; // closeOpenElements is running: the parser is stopped
 
     StylesheetReader m_stylesheet;
     // The row of every open element, so its end needs no second look-up.

@@ -153,12 +153,17 @@ void XmlDocument::Parser::guarded(void* data, Body body)
 
 void XMLCALL XmlDocument::Parser::startElement(void* data, const XML_Char* name, const XML_Char** attributes)
 {
-    guarded(data, [&](Builder& builder) { builder.startElement(name, attributes); });
+    guarded(data, [&](Builder& builder) {
+        const char* resolved = nullptr;
+        const char** resolvedAttributes = nullptr;
+        of(data).m_namespaces.startElement(name, attributes, resolved, resolvedAttributes);
+        builder.startElement(resolved, resolvedAttributes);
+    });
 }
 
 void XMLCALL XmlDocument::Parser::endElement(void* data, const XML_Char* name)
 {
-    guarded(data, [&](Builder& builder) { builder.endElement(name); });
+    guarded(data, [&](Builder& builder) { builder.endElement(of(data).m_namespaces.endElement(name)); });
 }
 
 void XMLCALL XmlDocument::Parser::characterData(void* data, const XML_Char* text, int length)
@@ -207,8 +212,10 @@ int XMLCALL XmlDocument::Parser::unknownEncoding(void* data, const XML_Char* nam
     XmlDocument& doc = of(data).m_document;
     const CodePageTable& table = codePageTable();
     std::int32_t index = name ? table.indexOfName(name) : -1;
-    const char16_t* map = index >= 0 ? table.singleByteTable(index) : nullptr;
-    if (!map)
+    // Every single-byte code page of the table, not only those the parser
+    // knows, reads as its own characters.
+    char16_t map[256];
+    if (index < 0 || !table.byteMap(index, map))
         return XML_STATUS_ERROR;
     for (int i = 0; i < 256; ++i)
         info->map[i] = map[i];
@@ -273,7 +280,9 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
     }
 
     ParserHeapScope scope(doc.heap());
-    doc.m_parser = XML_ParserCreate_MM(protocol.empty() ? nullptr : protocol.c_str(), &ParserMemory, "|");
+    // Names are resolved by XmlNamespaces rather than by the parser, which
+    // would give up on a book at the first undeclared prefix.
+    doc.m_parser = XML_ParserCreate_MM(protocol.empty() ? nullptr : protocol.c_str(), &ParserMemory, nullptr);
     XML_Parser parser = doc.m_parser;
     if (!parser)
         return false;
@@ -313,9 +322,22 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
             std::rethrow_exception(m_failure);
         if (status != XML_STATUS_OK) {
             XML_Error code = XML_GetErrorCode(parser);
+            const int line = static_cast<int>(XML_GetCurrentLineNumber(parser));
+            const int column = static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1;
+            // A book cut off or broken after its text began (a download that
+            // stopped, one bad tag in a long book) is worth reading up to
+            // the break; one that breaks before any text is not a book, and
+            // one the parser stopped as an attack is shown no part of.
+            const bool attack = code == XML_ERROR_NO_MEMORY || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
+            if (!attack && m_builder.hasBodyText()) {
+                reportError(m_document.m_context.reporter,
+                    "XML parse error: %s at line %d, column %d; the book is shown up to that point", XML_ErrorString(code),
+                    line, column);
+                m_builder.closeOpenElements();
+                break;
+            }
             reportError(m_document.m_context.reporter, "XML parse error: %s at line %d, column %d", XML_ErrorString(code),
-                static_cast<int>(XML_GetCurrentLineNumber(parser)),
-                static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1);
+                line, column);
             return false;
         }
         if (final)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/XmlDocument.h"
+#include "document/XmlNamespaces.h"
 
 #include <expat.h>
 
@@ -46,6 +47,8 @@ private:
 
     XmlDocument& m_document;
     Builder& m_builder;
+    // The parser reports qualified names; the loader wants them resolved.
+    XmlNamespaces m_namespaces;
     // What the parser was told about the encoding, to follow the choice it
     // makes from the byte order mark and the declaration.
     bool m_protocolEncoding { false };

@@ -368,6 +368,33 @@ const char16_t* CodePageTable::singleByteTable(int32_t index) const
     return entry ? entry->row.singleByteTable : nullptr;
 }
 
+bool CodePageTable::byteMap(int32_t index, char16_t (&map)[256]) const
+{
+    const Impl::Entry* entry = m_impl->entry(index);
+    if (!entry)
+        return false;
+    if (const char16_t* table = entry->row.singleByteTable) {
+        std::copy(table, table + 256, map);
+        return true;
+    }
+    if (entry->row.decoder != DecoderKind::Platform || !entry->converter)
+        return false;
+    std::lock_guard guard(m_impl->locks[static_cast<std::size_t>(index)]);
+    UConverter* converter = entry->converter.get();
+    if (ucnv_getMaxCharSize(converter) != 1)
+        return false;
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        char16_t units[2] = { 0xFFFD, 0 };
+        // A byte the code page leaves undefined, or one that stands for a
+        // character outside the Basic Multilingual Plane, maps to U+FFFD.
+        if (runConverter(converter, &value, 1, units, 2) != 1)
+            units[0] = 0xFFFD;
+        map[byte] = units[0];
+    }
+    return true;
+}
+
 int32_t CodePageTable::cyrillicFallbackRow() const
 {
     return m_impl->cyrillicFallbackRow;

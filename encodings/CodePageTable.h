@@ -56,6 +56,10 @@ public:
     // The first row whose name or alias equals `text`, ASCII case ignored; -1.
     int32_t indexOfName(std::string_view text) const;
     const char16_t* singleByteTable(int32_t index) const;
+    // For a code page of one byte per character, the character of every byte
+    // (U+FFFD where the code page has none) in `map`, and true; false for
+    // other code pages and outside the table.
+    bool byteMap(int32_t index, char16_t (&map)[256]) const;
     int32_t cyrillicFallbackRow() const;
 
     // UTF-16 units the bytes give; 0 outside the table.

@@ -56,6 +56,15 @@ TEST(DocumentFormatTest, DetectsXmlAndTheLineLayout)
         { utf16(lines(10, 4, '\r'), true, true), 3 },
         { utf16(lines(10, 4, '\n'), false, false), 1 },
         { utf16(lines(10, 4, '\n'), true, false), 1 },
+        // FictionBook books without a declaration, after a mark or white
+        // space, or in UTF-16.
+        { "<FictionBook>\n<description/></FictionBook>", 4 },
+        { "\xEF\xBB\xBF \r\n\t<FictionBook xmlns=\"x\"><body/></FictionBook>", 4 },
+        { "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<FictionBook/>", 4 },
+        { utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><FictionBook/>", false, true), 4 },
+        { utf16("<FictionBook><body/></FictionBook>", true, false), 4 },
+        { "<html><body>not a book</body></html>\n", 0 },
+        { "A story about <FictionBook> tags\n", 0 },
         { "<?xml v", 0 }, // 7 bytes: too short for XML
         { "<?xml ve", 0 }, // exactly 8 bytes: still too short
         { "<?xml ver", 4 },

@@ -621,34 +621,124 @@ TEST_F(XmlDocumentTest, ParseErrorsAreReportedWithLineAndColumn)
         const char* name;
         std::string bytes;
         const char* message;
+        // The paragraphs of body 0 when the text before the break is shown;
+        // none when the load fails.
+        std::vector<std::string> shown;
     };
     const std::string whole = book("<body><p>Some text</p><p>More text</p></body>");
+    const char* const ShownUpToThere = "; the book is shown up to that point";
     const Case cases[] = {
-        { "mismatched tag", "<FictionBook>\n<body><p>a</b></p></body></FictionBook>",
-            "XML parse error: mismatched tag at line 2, column 13" },
-        { "cut off", whole.substr(0, whole.size() / 2), "XML parse error: .* at line [0-9]+, column [0-9]+" },
+        { "mismatched tag before any text", "<FictionBook>\n<body><p></b></p></body></FictionBook>",
+            "XML parse error: mismatched tag at line 2, column 12", {} },
+        { "mismatched tag after text", "<FictionBook>\n<body><p>a</p><p>b<emphasis>c</p></emphasis></body></FictionBook>",
+            "XML parse error: mismatched tag at line 2, column 32; the book is shown up to that point", { "a", "bc" } },
+        { "cut off in the second paragraph", whole.substr(0, whole.find("More") + 2),
+            "XML parse error: .* at line [0-9]+, column [0-9]+; the book is shown up to that point",
+            { "Some text", "Mo" } },
+        { "cut off in the description", whole.substr(0, whole.find("<body>") - 3),
+            "XML parse error: .* at line [0-9]+, column [0-9]+", {} },
         { "unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><FictionBook/>",
-            "XML parse error: unknown encoding at line 1, column [0-9]+" },
+            "XML parse error: unknown encoding at line 1, column [0-9]+", {} },
         { "undefined entity", "<FictionBook><body><p>&nope;</p></body></FictionBook>",
-            "XML parse error: undefined entity at line 1, column 23" },
-        { "unbound prefix", "<FictionBook><body><p><a l:href=\"#x\">1</a></p></body></FictionBook>",
-            "XML parse error: unbound prefix at line 1, column 23" },
-        { "not XML", "This not fb2 file for tests", "XML parse error: syntax error at line 1, column 1" },
+            "XML parse error: undefined entity at line 1, column 23", {} },
+        { "not XML", "This not fb2 file for tests", "XML parse error: syntax error at line 1, column 1", {} },
         { "billion laughs",
             "<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
             "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
             "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
             "<FictionBook><body><p>&h;</p></body></FictionBook>",
-            "XML parse error: limit on input amplification factor .* at line 1, column [0-9]+" },
+            "XML parse error: limit on input amplification factor .* at line 1, column [0-9]+", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t before = errors().size();
         Loaded loaded = load(c.bytes);
-        EXPECT_FALSE(loaded.ok);
         ASSERT_EQ(errors().size(), before + 1) << "reported once";
         EXPECT_THAT(errors().back(), MatchesRegex(c.message));
+        EXPECT_EQ(loaded.ok, !c.shown.empty());
+        EXPECT_EQ(errors().back().find(ShownUpToThere) != std::string::npos, !c.shown.empty());
+        if (!loaded.ok)
+            continue;
+        std::vector<std::string> paragraphs;
+        for (std::int32_t i = 0; i < loaded->paragraphCount(0); ++i) {
+            if (!loaded.text(0, i).empty())
+                paragraphs.push_back(loaded.text(0, i));
+        }
+        EXPECT_EQ(paragraphs, c.shown);
+    }
+}
+
+TEST_F(XmlDocumentTest, UndeclaredLinkPrefixesReadAsXLink)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "l: undeclared", "<FictionBook><body><p><a l:href=\"#n1\">1</a></p></body></FictionBook>" },
+        { "xlink: undeclared", "<FictionBook><body><p><a xlink:href=\"#n1\">1</a></p></body></FictionBook>" },
+        { "declared under another prefix",
+            "<FictionBook xmlns:q=\"http://www.w3.org/1999/xlink\"><body><p><a q:href=\"#n1\">1</a></p></body>"
+            "</FictionBook>" },
+        { "default namespace and l: declared", book("<body><p><a l:href=\"#n1\">1</a></p></body>") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+        Paragraph paragraph;
+        loaded->getParagraph(paragraph, 0, 0);
+        ASSERT_EQ(paragraph.links.size(), 1u);
+        EXPECT_EQ(std::u16string(paragraph.links[0].target), u"#n1");
+    }
+    // A prefix nobody binds names no link.
+    Loaded other = load("<FictionBook><body><p><a zz:href=\"#n1\">1</a></p></body></FictionBook>");
+    ASSERT_TRUE(other.ok);
+    Paragraph paragraph;
+    other->getParagraph(paragraph, 0, 0);
+    EXPECT_EQ(paragraph.links.size(), 0u);
+}
+
+TEST_F(XmlDocumentTest, EverySingleByteCodePageOfTheTableLoads)
+{
+    const struct {
+        const char* declared;
+        std::string body;
+        std::u16string text;
+    } cases[] = {
+        { "windows-1250", "\x8A\x9A\xE8", u"Ššč" },
+        { "koi8-u", "\xA4\xB4\xC1", u"єЄа" },
+        { "iso-8859-7", "\xC1\xE1", u"Αα" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        if (codePageTable().indexOfName(c.declared) < 0)
+            continue; // not offered by this machine's converters
+        Loaded loaded = load(std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\"?><FictionBook><body><p>"
+            + c.body + "</p></body></FictionBook>");
+        ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+        EXPECT_EQ(loaded.text(0, 0), utf16ToUtf8(c.text));
+        EXPECT_EQ(loaded->encoding(), codePageTable().indexOfName(c.declared));
+    }
+}
+
+TEST_F(XmlDocumentTest, Utf16BooksLoadInEitherByteOrder)
+{
+    const std::u16string text = utf8ToUtf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><FictionBook><body><p>Привет, "
+                                            "мир, this is a longer paragraph</p></body></FictionBook>");
+    for (bool bigEndian : { false, true }) {
+        SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        Loaded loaded = load(bytes);
+        ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+        EXPECT_EQ(loaded.text(0, 0), "Привет, мир, this is a longer paragraph");
     }
 }
 

@@ -77,6 +77,24 @@ std::vector<std::string> readerParagraphs(const std::string& output)
     return kept;
 }
 
+// A book loaded as the reader loads it, without its saved state.
+struct OpenedBook {
+    std::unique_ptr<test::DocumentTestContext> context = std::make_unique<test::DocumentTestContext>();
+    std::unique_ptr<ByteStream> stream;
+    std::unique_ptr<Document> document;
+};
+
+OpenedBook openBook(const std::string& path)
+{
+    OpenedBook book;
+    auto source = openSource(book.context->context, path);
+    if (!source)
+        return book;
+    book.stream = std::make_unique<ByteStream>(std::move(source));
+    book.document = loadDocument(book.context->context, nullptr, *book.stream, detectFormat(*book.stream), -1, nullptr);
+    return book;
+}
+
 class FictionBookCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,10 +113,15 @@ TEST_F(FictionBookCorpusTest, TextOfTheFirstBodyMatchesTheReference)
         auto reference = test::runCommand("python3 " + quoted(referenceScript()) + " " + quoted(book) + " 2>/dev/null");
         auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
         if (reference.status != 0) {
-            // Not well-formed XML (with namespaces): the reader refuses it too,
-            // with the parse error as its one message.
-            EXPECT_EQ(reader.status, 1);
-            EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"));
+            // Not well-formed XML with namespaces: books with undeclared
+            // prefixes open as they are; broken ones open up to the break,
+            // with the parse error as their one message.
+            EXPECT_EQ(reader.status, 0) << reader.output;
+            if (reader.output.starts_with("Error: ")) {
+                EXPECT_THAT(reader.output.substr(0, reader.output.find('\n') + 1),
+                    MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book is shown up to "
+                                 "that point\n"));
+            }
             continue;
         }
         ASSERT_EQ(reader.status, 0) << reader.output;
@@ -153,7 +176,7 @@ TEST_F(FictionBookCorpusTest, ContentsListSectionTitlesWithTheirLevels)
     }
 }
 
-TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
+TEST_F(FictionBookCorpusTest, BrokenBooksShowTheirTextUpToTheBreak)
 {
     struct Case {
         const char* name;
@@ -163,44 +186,66 @@ TEST_F(FictionBookCorpusTest, BrokenBooksFailWithTheParseErrorPlace)
         { "fb2/MALFORMED_dostoevsky_prestuplenie_junk_in_tags.fb2", "mismatched tag at line 6, column 3" },
         { "fb2/MALFORMED_fb2document_Test_Invalid_en.fb2", "mismatched tag at line 245, column 15" },
         { "fb2/MALFORMED_fbreader_MiniHelp_ru_undefined_entity.fb2", "undefined entity at line 4, column 32" },
-        { "fb2/fbreaderj_unit_cp1251/footnote.fb2", "unbound prefix at line 4, column 6" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZELBO_CORPUS_FILE(book, c.name);
-        auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
-        EXPECT_EQ(reader.status, 1);
-        // The parse error is the one message: no "Can't open file" after it.
-        EXPECT_EQ(reader.output, std::string("Error: XML parse error: ") + c.error + "\n");
+        auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1 >/dev/null");
+        EXPECT_EQ(reader.status, 0);
+        // The parse error is the one message.
+        EXPECT_EQ(reader.output,
+            std::string("Error: XML parse error: ") + c.error + "; the book is shown up to that point\n");
     }
 
-    // A book cut off in the middle.
-    ZELBO_CORPUS_FILE(whole, "fb2/bulgakov_zapiski_yunogo_vracha.fb2");
+    // A book cut off in the middle shows its first half, the same as the whole book's.
+    ZELBO_CORPUS_FILE(whole, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
     std::vector<unsigned char> bytes = test::readFileBytes(whole);
     test::TemporaryFolder folder;
     auto cut = folder / "cut.fb2";
     test::writeFileBytes(cut, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size() / 2));
-    auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>&1");
-    EXPECT_EQ(reader.status, 1);
-    EXPECT_THAT(reader.output, MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+\n"));
+    auto messages = test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>&1 >/dev/null");
+    EXPECT_EQ(messages.status, 0);
+    EXPECT_THAT(messages.output,
+        MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book is shown up to that point\n"));
+    auto half = lines(test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>/dev/null").output);
+    auto full = lines(test::runCommand(quoted(zelboProgram()) + " text " + quoted(whole) + " 2>/dev/null").output);
+    ASSERT_GT(half.size(), full.size() / 3);
+    ASSERT_LT(half.size(), full.size());
+    // All but the paragraph the cut went through read as in the whole book.
+    for (std::size_t i = 0; i + 1 < half.size(); ++i)
+        ASSERT_EQ(half[i], full[i]) << "paragraph " << i;
 }
 
-// A book loaded as the reader loads it, without its saved state.
-struct OpenedBook {
-    std::unique_ptr<test::DocumentTestContext> context = std::make_unique<test::DocumentTestContext>();
-    std::unique_ptr<ByteStream> stream;
-    std::unique_ptr<Document> document;
-};
-
-OpenedBook openBook(const std::string& path)
+TEST_F(FictionBookCorpusTest, UndeclaredLinkPrefixesStillMakeLinks)
 {
-    OpenedBook book;
-    auto source = openSource(book.context->context, path);
-    if (!source)
-        return book;
-    book.stream = std::make_unique<ByteStream>(std::move(source));
-    book.document = loadDocument(book.context->context, nullptr, *book.stream, detectFormat(*book.stream), -1, nullptr);
-    return book;
+    ZELBO_CORPUS_FILE(footnote, "fb2/fbreaderj_unit_cp1251/footnote.fb2");
+    OpenedBook unit = openBook(footnote.string());
+    ASSERT_TRUE(unit.document);
+    EXPECT_TRUE(unit.context->messages().empty());
+    Paragraph paragraph;
+    unit.document->getParagraph(paragraph, 0, 0);
+    ASSERT_GE(paragraph.links.size(), 1u);
+    EXPECT_EQ(std::u16string(paragraph.links[0].target), u"#note1");
+
+    ZELBO_CORPUS_FILE(whiteguard, "fb2/fbreaderj_unit_cp1251/whiteguard.fb2");
+    OpenedBook book = openBook(whiteguard.string());
+    ASSERT_TRUE(book.document);
+    EXPECT_TRUE(book.context->messages().empty());
+    int notes = 0;
+    for (std::int32_t i = 0; i < book.document->paragraphCount(0); ++i) {
+        Paragraph p;
+        book.document->getParagraph(p, 0, i);
+        for (std::size_t k = 0; k < p.links.size(); ++k) {
+            std::u16string target(p.links[k].target);
+            if (target.empty() || target[0] != u'#')
+                continue;
+            Position found;
+            ASSERT_TRUE(book.document->lookupWord(std::u16string_view(target).substr(1), found)) << i;
+            EXPECT_GE(found.body, 1) << "a note";
+            ++notes;
+        }
+    }
+    EXPECT_GE(notes, 15);
 }
 
 TEST_F(FictionBookCorpusTest, BooksInsideArchivesOpen)
