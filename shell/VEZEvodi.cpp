@@ -4,6 +4,7 @@
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
+#include "shell/SettingsCommands.h"
 
 #include "view/BookPaths.h"
 #include "view/CommandIds.h"
@@ -250,6 +251,9 @@ std::optional<CommandState> VEZEvodi::commandState(int id) const
 {
     if (id >= command::RecentFirst && id <= command::RecentLast)
         return CommandState {};
+    // The settings dialogs act on the open page: not before it is shown.
+    if (isSettingsCommand(id))
+        return m_isReaderView ? std::optional(CommandState {}) : std::nullopt;
     switch (id) {
     case command::Fullscreen:
         return CommandState { true, m_fullscreen };
@@ -271,6 +275,11 @@ void VEZEvodi::runCommand(int id)
 {
     if (id >= command::RecentFirst && id <= command::RecentLast) {
         openRecent(id - command::RecentFirst);
+        return;
+    }
+    if (isSettingsCommand(id)) {
+        if (auto* view = readerView())
+            runSettingsCommand(id, m_context, *view);
         return;
     }
     switch (id) {

@@ -304,6 +304,75 @@ void ReaderController::rotate(int delta)
     m_host.invalidateAll();
 }
 
+bool ReaderController::applyDisplaySettings(const DisplaySettings& edited)
+{
+    const DisplayChanges changes = displayChanges(m_model->settings(), edited);
+    if (!changes.any())
+        return false;
+    DisplaySettings next = m_model->settings();
+    if (changes.text) {
+        next.fontFace = edited.fontFace;
+        next.fontSize = edited.fontSize;
+        next.fontBold = edited.fontBold;
+        next.clearType = edited.clearType;
+        next.orientation = edited.orientation;
+        next.margins = edited.margins;
+        next.justify = edited.justify;
+        next.hyphenate = edited.hyphenate;
+        writeTextValues(m_store, next);
+    }
+    if (changes.page) {
+        next.bottomMargin = edited.bottomMargin;
+        next.showProgress = edited.showProgress;
+        next.columns = edited.columns;
+        writePageValues(m_store, next, m_rotateButtons);
+    }
+    m_model->applyDisplaySettings(next);
+    m_model->hidePopup();
+    m_host.invalidateAll();
+    return true;
+}
+
+AutoscrollSettings ReaderController::autoscrollSettings() const
+{
+    return { m_autoscrollEnable, m_clockEnable, m_autoscrollMode, m_autoscrollTimeout };
+}
+
+bool ReaderController::applyAutoscrollSettings(const AutoscrollSettings& edited)
+{
+    if (edited == autoscrollSettings())
+        return false;
+    // A running scroll keeps its period; the next forward command takes the
+    // new values.
+    m_autoscrollEnable = edited.enable;
+    m_clockEnable = edited.clock;
+    m_autoscrollMode = edited.mode;
+    m_autoscrollTimeout = edited.timeout;
+    writeAutoscrollSettings(m_store, edited);
+    // The clock's area of the status line changed.
+    m_host.invalidateAll();
+    return true;
+}
+
+void ReaderController::colorsChanged()
+{
+    if (Book* current = book())
+        current->document().flushPictures();
+    m_model->hidePopup();
+    m_host.invalidateAll();
+}
+
+void ReaderController::stylesChanged()
+{
+    Book* current = book();
+    PageFormatter* formatter = m_model->formatter();
+    if (!current || !formatter)
+        return;
+    const Position at = formatter->start();
+    current->reloadKeepingChoices();
+    m_model->goToPosition(at);
+}
+
 void ReaderController::copySelection()
 {
     clearAutoscroll();

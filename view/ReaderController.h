@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/AutoscrollSettings.h"
 #include "view/CommandTarget.h"
 #include "view/KeyMap.h"
 #include "view/ReaderControllerHost.h"
@@ -74,6 +75,23 @@ public:
     // What to paint, all but the clock and battery source, which the window
     // supplies.
     PageScene scene() const;
+
+    // What the settings dialogs change in the open view. Each apply compares
+    // with the view's values, writes the groups of values that changed, and
+    // shows the change at once; false when nothing changed.
+    bool applyDisplaySettings(const DisplaySettings& edited);
+    AutoscrollSettings autoscrollSettings() const;
+    bool applyAutoscrollSettings(const AutoscrollSettings& edited);
+    bool rotateButtons() const { return m_rotateButtons; }
+    void setRotateButtons(bool on) { m_rotateButtons = on; }
+    bool useDictionary() const { return m_useDictionary; }
+    void setUseDictionary(bool on) { m_useDictionary = on; }
+    // The colours changed: pictures are made again, the page repainted.
+    void colorsChanged();
+    // The element styles changed: the book is loaded again with the same
+    // choices (they are applied while it loads) and the page laid out again
+    // from where it starts.
+    void stylesChanged();
 
     // The commands of the view.
     std::optional<CommandState> commandState(int id) const override;

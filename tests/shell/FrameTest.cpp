@@ -154,9 +154,9 @@ TEST_F(FrameTest, LaterDialogsStayInTheMenusButDisabled)
     VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     frame.updateCommandStates();
-    for (int id : { 32773, 32794, 32804, 32798, 32825, 32808, 32774, 32797, 32796, 32776, 57664 })
+    for (int id : { 32774, 32797, 32796, 32776, 57664 })
         EXPECT_FALSE(frame.commandAction(id)->isEnabled()) << id;
-    for (int id : { 32805, 32826, 32771, 57665 })
+    for (int id : { 32805, 32826, 32771, 57665, 32773, 32794, 32804, 32798, 32825, 32808 })
         EXPECT_TRUE(frame.commandAction(id)->isEnabled()) << id;
     EXPECT_FALSE(frame.commandAction(57634)->isEnabled()); // nothing selected
 }
