@@ -58,11 +58,12 @@ int main(int argc, char** argv)
 
     // Every setting lives under "Software\Zelbo\" and this executable's name.
     const std::string executable = currentExecutablePath();
-    auto store = std::make_unique<SqliteSettingsStore>(SqliteSettingsStore::defaultDatabasePath(),
-        settingsRootFor(executable));
+    const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
+    auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
     const std::string storeProblem = store->problem();
 
-    InstanceCheck instance = checkSingleInstance(QString::fromStdString(executable), app.commandLine(), *store);
+    InstanceCheck instance = checkSingleInstance(
+        QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
     if (instance.handedOver)
         return 255;
 

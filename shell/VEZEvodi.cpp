@@ -452,14 +452,11 @@ bool VEZEvodi::startupOpen()
         path = FileState::mostRecentFile(m_context.settings);
 
     bool retried = false;
+    bool failed = false;
     std::unique_ptr<Book> book;
     for (;;) {
         if (isArchiveName(path)) {
-            std::string archive = path;
-            std::string folder = archive;
-            path = m_openDialog ? m_openDialog(folder) : std::string();
-            if (m_openDialog && folder != archive)
-                m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+            path = chooseInArchive(path);
         } else if (path.empty()) {
             std::string stored = getSetting(m_context.settings, settings::OpenPath);
             std::string folder = stored;
@@ -470,7 +467,9 @@ bool VEZEvodi::startupOpen()
             }
         }
         if (path.empty()) {
-            reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
+            // After a book that did not open, its failure is what was reported.
+            if (!failed)
+                reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
             return false;
         }
         ErrorWatch watch(m_context.reporter);
@@ -487,6 +486,7 @@ bool VEZEvodi::startupOpen()
         // A cause already reported while opening is the one message.
         if (!watch.reported())
             reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
+        failed = true;
         path.clear();
     }
 
@@ -499,6 +499,33 @@ bool VEZEvodi::startupOpen()
         setWindowTitle(toQString(fileNamePart(path)));
     }
     return true;
+}
+
+std::string VEZEvodi::chooseInArchive(const std::string& archive)
+{
+    if (!m_openDialog)
+        return {};
+    std::string folder = archive;
+    std::string path = m_openDialog(folder);
+    if (folder != archive)
+        m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+    return path;
+}
+
+void VEZEvodi::openHandedOver(const std::string& path)
+{
+    // A file manager hands over an archive as it would a book: it is browsed
+    // as one named at start-up is, never opened as a text. Before the first
+    // book shows, the start-up itself may be asking.
+    if (!isArchiveName(path)) {
+        openPathInView(path);
+        return;
+    }
+    if (!m_isReaderView)
+        return;
+    std::string chosen = chooseInArchive(path);
+    if (!chosen.empty())
+        openPathInView(chosen);
 }
 
 void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
@@ -579,7 +606,7 @@ bool VEZEvodi::event(QEvent* event)
     }
     if (event->type() == OpenRequestEvent::EventType) {
         if (const auto& path = static_cast<OpenRequestEvent*>(event)->path())
-            openPathInView(path->toStdString());
+            openHandedOver(path->toStdString());
         return true;
     }
     return QMainWindow::event(event);

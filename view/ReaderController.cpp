@@ -111,6 +111,13 @@ std::u16string ReaderController::selectedText() const
     return current ? zelbo::selectedText(*current, m_selection) : std::u16string();
 }
 
+std::int32_t ReaderController::clockAreaWidth() const
+{
+    const PageFormatter* formatter = m_model->formatter();
+    DrawContext context(m_model->fontCache(), m_model->measuringDevice());
+    return statusTextAreaWidth(context, m_clockEnable, book(), formatter ? formatter->start().body : 0);
+}
+
 PageScene ReaderController::scene() const
 {
     PageScene scene = sceneOf(*m_model);
@@ -426,7 +433,8 @@ void ReaderController::typeCharacter(char16_t c)
             m_host.queueCommand(command::Find);
             return;
         }
-        if (c < 32 || m_typedInput.size() >= MaxTypedInput)
+        // Control characters (Delete, 127, among them) are not typed text.
+        if (c < 32 || (c >= 0x7F && c < 0xA0) || m_typedInput.size() >= MaxTypedInput)
             return;
         m_typedInput += c;
         break;

@@ -66,7 +66,9 @@ public:
     const std::u16string& typedInput() const { return m_typedInput; }
     bool entryBoxVisible() const { return m_entryBoxVisible; }
     bool autoscrollRunning() const { return m_autoscrollRunning; }
-    std::int32_t clockAreaWidth() const { return m_clockEnable ? 60 : 20; }
+    // What the status line keeps at its right end for the page number, the
+    // clock and the battery, measured in its font for the body shown.
+    std::int32_t clockAreaWidth() const;
     const TextRange& selection() const { return m_selection; }
     // The text of the selection as it is copied.
     std::u16string selectedText() const;

@@ -161,6 +161,14 @@ TEST_F(ReaderControllerTest, TypedGoToParagraphOffsetAndPercent)
     type(u"150%");
     EXPECT_EQ(start(), (Position { 500, 0, 0 }));
     EXPECT_TRUE(controller->typedInput().empty());
+    type(u"100%");
+    EXPECT_TRUE(controller->model().formatter()->atDocumentEnd()) << "the last page";
+    EXPECT_TRUE(controller->typedInput().empty());
+
+    // Control characters (Delete is one) are not typed: "25<Delete>g" goes to 25.
+    type(u"25\x7F\x1B\x85g");
+    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
+    EXPECT_TRUE(controller->typedInput().empty());
 
     // 3L: the paragraph holding character 3 x 2048 of the body.
     type(u"3L");

@@ -51,7 +51,7 @@ constexpr Command Commands[] = {
         "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
         runLayout },
     { "render", "pages painted as the reader paints them, one PNG per page (OUT-2.png... after the first)",
-        "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N]",
+        "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--scale R]",
         runRender },
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
     { "dict",
