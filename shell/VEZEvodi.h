@@ -80,6 +80,13 @@ public:
     // it (nothing for "-d") and brings this window forward.
     void receiveHandOver(const QString& commandLine);
 
+    // Runs the Dictionaries dialog (modal); "&Add..." asks through the Open
+    // file dialog.
+    void configureDictionaries();
+    // Whether a touch screen is attached: taps turn pages at the sides and the
+    // command bar's buttons are large enough for a finger.
+    static bool touchScreenPresent();
+
     // Installs the Open file dialog; without one "Open..." is unavailable and
     // start-up gets no path from asking.
     void setOpenDialog(OpenDialog dialog) { m_openDialog = std::move(dialog); }
