@@ -8,6 +8,7 @@
 #include "dictionary/DictionaryCompiler.h"
 #include "reading/Book.h"
 #include "tests/layout/LayoutFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
