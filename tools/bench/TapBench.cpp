@@ -96,6 +96,9 @@ struct Reader {
             view->setBook(std::move(book));
         if (!view->book())
             return;
+        // Attached to the book as the first tap would.
+        if (!view->prepareDictionary().ok)
+            return;
         view->model().goToPosition(TappedPage);
         collectWords();
     }
@@ -182,6 +185,7 @@ void BM_TapFindsTheArticle(benchmark::State& state)
     state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
     state.counters["words"] = static_cast<double>(r->words.size());
 }
+BENCHMARK(BM_TapFindsTheArticle)->Unit(benchmark::kMicrosecond);
 
 // The whole tap through the view (the article page formatted), then Back to
 // the book's page.
@@ -198,6 +202,7 @@ void BM_TapShowsTheArticleAndBack(benchmark::State& state)
         r->view->historyBack();
     }
 }
+BENCHMARK(BM_TapShowsTheArticleAndBack)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatOnePage(benchmark::State& state)
 {
@@ -207,6 +212,24 @@ void BM_FormatOnePage(benchmark::State& state)
     for (auto _ : state)
         r->view->model().goToPosition(TappedPage);
 }
+BENCHMARK(BM_FormatOnePage)->Unit(benchmark::kMicrosecond);
+
+// The page an article shows on, formatted from its first line.
+void BM_FormatArticlePage(benchmark::State& state)
+{
+    Reader* r = reader(state);
+    if (!r)
+        return;
+    Position article;
+    if (!r->view->book()->lookupWord(u"house", article)) {
+        state.SkipWithError("gcide has no house");
+        return;
+    }
+    for (auto _ : state)
+        r->view->model().goToPosition(article);
+    r->view->model().goToPosition(TappedPage);
+}
+BENCHMARK(BM_FormatArticlePage)->Unit(benchmark::kMicrosecond);
 
 }
 
@@ -217,14 +240,12 @@ void releaseReader()
 
 }
 
-BENCHMARK(zelbo::bench::BM_TapFindsTheArticle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(zelbo::bench::BM_TapShowsTheArticleAndBack)->Unit(benchmark::kMicrosecond);
-BENCHMARK(zelbo::bench::BM_FormatOnePage)->Unit(benchmark::kMicrosecond);
-
 ZELBO_BENCHMARK_RATIO("a tap on a word up to its article found in gcide, against formatting one page",
     "BM_TapFindsTheArticle", "BM_FormatOnePage");
 ZELBO_BENCHMARK_RATIO("a tap on a word with the article page shown and Back, against formatting one page",
     "BM_TapShowsTheArticleAndBack", "BM_FormatOnePage");
+ZELBO_BENCHMARK_RATIO("formatting an article's page against formatting a page of the book", "BM_FormatArticlePage",
+    "BM_FormatOnePage");
 
 int main(int argc, char** argv)
 {
