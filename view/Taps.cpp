@@ -75,12 +75,12 @@ std::u16string noteText(Book& book, const FileState* contents, const Position& t
     std::u16string text;
     const std::int32_t count = book.paragraphCount(target.body);
     // The note's own title may come first (the link names the section that
-    // holds it); the next title after the note's text ends it.
+    // holds it); the next title or link target after the note's text ends it.
     bool seenText = false;
     Paragraph paragraph;
     for (std::int32_t p = std::max(target.paragraph, 0); p < count && text.size() < limit; ++p) {
         const bool title = startsTitle(contents, target.body, p);
-        if (title && seenText)
+        if (seenText && (title || book.isLinkTarget(target.body, p)))
             break;
         book.getParagraph(paragraph, target.body, p);
         std::u16string_view line(paragraph.text.data(), static_cast<std::size_t>(std::max(paragraph.length, 0)));

@@ -46,8 +46,9 @@ inline bool isNoteTarget(const Position& target)
 }
 
 // The text of the note that starts at `target`: its paragraphs (its own title
-// included) up to the next title of the contents list, joined by line feeds;
-// at most about `limit` characters, since no popup shows more.
+// included) up to the next title of the contents list or the next paragraph
+// a link leads to, joined by line feeds; at most about `limit` characters,
+// since no popup shows more.
 std::u16string noteText(Book& book, const FileState* contents, const Position& target, std::size_t limit);
 
 }

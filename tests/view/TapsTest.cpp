@@ -57,7 +57,8 @@ std::string tapBook()
            "<body><section><title><p>Chapter</p></title>"
            "<p>Tom saw the house, then ran.</p>"
            "<p>See note<a l:href=\"#n1\" type=\"note\">[1]</a> and <a l:href=\"http://example.org/\">web</a> and "
-           "<a l:href=\"#nowhere\">lost</a> and long<a l:href=\"#n2\" type=\"note\">[2]</a>.</p>"
+           "<a l:href=\"#nowhere\">lost</a> and long<a l:href=\"#n2\" type=\"note\">[2]</a> and untitled"
+           "<a l:href=\"#n4\" type=\"note\">[4]</a>.</p>"
            "<p>The rock-'n'-roll band played.</p>"
         + filler
         + "</section></body><body name=\"notes\">"
@@ -66,6 +67,8 @@ std::string tapBook()
         + longNote
         + "</p></section>"
           "<section id=\"n3\"><title><p>3</p></title><p>The third note.</p></section>"
+          "<section id=\"n4\"><p>A note without a title.</p><p>Its end.</p></section>"
+          "<section id=\"n5\"><p>The next one.</p></section>"
           "</body></FictionBook>";
 }
 
@@ -234,6 +237,11 @@ TEST_F(TapsTest, WithNotePopupANoteShowsOverThePageWhichStays)
     tap({ 100, 100 });
     EXPECT_EQ(controller->lastTap().kind, Kind::ClosedPopup);
     EXPECT_FALSE(controller->model().popupVisible());
+
+    // A note without a title ends where the next link leads.
+    ASSERT_TRUE(tapAt(found(u"[4]", 1)));
+    EXPECT_EQ(controller->lastTap().text, u"A note without a title.\nIts end.");
+    tap({ 100, 100 });
 
     // A note too long for the popup ends with dots.
     ASSERT_TRUE(tapAt(found(u"[2]", 1)));
