@@ -234,7 +234,11 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
         const char* id = attribute(attributes, "id");
         if (id && *id) {
             const char16_t* key = poolCopy(id);
-            m_document.m_ids.findOrAdd(key, true, false)->value = m_document.m_paragraphs.count();
+            const std::uint32_t record = m_document.m_paragraphs.count();
+            m_document.m_ids.findOrAdd(key, true, false)->value = record;
+            auto& targets = m_document.m_targets;
+            if (targets.empty() || targets[targets.count() - 1] != record)
+                targets.append(record);
         }
     }
     if (flags & StyleFlag::Link) {

@@ -54,6 +54,7 @@ public:
     void hidePopup();
     void setPopup(const Rect& pageRect) { m_popupRect = pageRect, m_popupVisible = true; }
     bool popupVisible() const { return m_popupVisible; }
+    const Rect& popupRect() const { return m_popupRect; }
 
     Book* book() const { return m_book.get(); }
     FileState* fileState() const;

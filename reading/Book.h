@@ -83,6 +83,8 @@ public:
     // True when a dictionary is attached and finds the word; the position's
     // body is then -1. Otherwise false, and the position is left alone.
     bool lookupWord(std::u16string_view word, Position& out);
+    // Whether a link id of the book leads to the paragraph.
+    bool isLinkTarget(std::int32_t body, std::int32_t index) const { return route(body).isLinkTarget(body, index); }
 
     Document& document() const { return *m_document; }
     // The dictionary document the view attaches while lookup is in use; the

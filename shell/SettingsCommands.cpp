@@ -75,6 +75,10 @@ void runGeneral(ReaderContext& context, ReaderController& controller, QWidget* p
         controller.setRotateButtons(*changes.rotateButtons);
     if (changes.fontCacheSize)
         context.fonts.setFontCacheLimit(*changes.fontCacheSize);
+    if (changes.notePopup)
+        controller.setNotePopup(*changes.notePopup);
+    if (changes.tapZones)
+        controller.setTapZones(*changes.tapZones);
 }
 
 void runAutoscroll(ReaderController& controller, QWidget* parent)

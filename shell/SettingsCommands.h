@@ -15,7 +15,9 @@ bool isSettingsCommand(int id);
 // Runs the dialog of the command over the view, in the view's window.
 void runSettingsCommand(int id, ReaderContext& context, ReaderView& view);
 
-// Whether a touch screen is attached: what an absent "TapZones" follows.
+// Whether a touch screen is attached: taps turn pages at the sides unless
+// "TapZones" says otherwise, and the command bar's buttons are large enough
+// for a finger.
 bool touchScreenPresent();
 
 }

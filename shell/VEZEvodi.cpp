@@ -1,5 +1,6 @@
 #include "shell/VEZEvodi.h"
 
+#include "shell/DictionariesDialog.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
@@ -10,6 +11,8 @@
 #include "view/CommandIds.h"
 #include "view/KeyMap.h"
 #include "reading/Book.h"
+#include "dictionary/DictionaryList.h"
+#include "dictionary/HunspellStems.h"
 #include "sources/ArchivePath.h"
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
@@ -18,11 +21,14 @@
 #include "reading/FileState.h"
 
 #include <QAction>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 static void initIconResources()
 {
@@ -36,6 +42,9 @@ const QEvent::Type OpenRequestEvent::EventType = static_cast<QEvent::Type>(QEven
 namespace {
 
 constexpr int RecentFilesShown = 8;
+// The smallest side of a control a finger hits reliably, in device-independent
+// pixels, as the touch platforms' guidelines recommend (44 to 48).
+constexpr int TouchTargetSize = 48;
 
 // The command-bar buttons in their order, with their icons and tool tips.
 struct BarButton {
@@ -174,12 +183,15 @@ void VEZEvodi::buildCommandBar()
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
     m_commandBar->setMovable(false);
     m_commandBar->setFloatable(false);
-    m_commandBar->setIconSize(QSize(16, 16));
+    const bool touch = touchScreenPresent();
+    m_commandBar->setIconSize(touch ? QSize(24, 24) : QSize(16, 16));
     m_commandBar->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const auto& button : BarButtons) {
         QAction* action = makeAction(button.id, QString());
         action->setIcon(QIcon(QString::fromLatin1(button.icon)));
         m_commandBar->addAction(action);
+        if (QWidget* widget = m_commandBar->widgetForAction(action); widget && touch)
+            widget->setMinimumSize(TouchTargetSize, TouchTargetSize);
     }
     addToolBar(Qt::TopToolBarArea, m_commandBar);
 }
@@ -355,11 +367,32 @@ void VEZEvodi::fillRecentFiles()
 void VEZEvodi::fillDictionaries()
 {
     m_dictionariesMenu->clear();
+    const auto items = dictionaryMenuItems(loadDictionaryList(m_context.settings),
+        static_cast<std::size_t>(command::DictionaryLast - command::DictionaryFirst + 1));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int id = command::DictionaryFirst + static_cast<int>(i);
+        QAction* action = m_dictionariesMenu->addAction(toQString(items[i].text));
+        action->setData(id);
+        action->setCheckable(true);
+        action->setChecked(items[i].checked);
+        auto state = routedState(id);
+        action->setEnabled(state && state->enabled);
+        connect(action, &QAction::triggered, this, [this, id] { dispatchCommand(id); });
+    }
+    if (!items.empty())
+        m_dictionariesMenu->addSeparator();
     QAction* configure = m_dictionariesMenu->addAction(QStringLiteral("Configure..."));
     configure->setData(command::ConfigureDictionaries);
     auto state = routedState(command::ConfigureDictionaries);
     configure->setEnabled(state && state->enabled);
     connect(configure, &QAction::triggered, this, [this] { dispatchCommand(command::ConfigureDictionaries); });
+}
+
+void VEZEvodi::configureDictionaries()
+{
+    m_autoscrollActive = false;
+    DictionariesDialog dialog(m_context.settings, m_context.reporter, m_openDialog, systemHunspellFolders(), this);
+    dialog.exec();
 }
 
 void VEZEvodi::openRecent(int index)

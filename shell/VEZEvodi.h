@@ -82,6 +82,9 @@ public:
     // dialog, which opens an archive of one book at once.
     void receiveHandOver(const QString& commandLine);
 
+    // Runs the Dictionaries dialog (modal); "&Add..." asks through the Open
+    // file dialog.
+    void configureDictionaries();
     // Installs the Open file dialog; without one "Open..." is unavailable and
     // start-up gets no path from asking.
     void setOpenDialog(OpenDialog dialog) { m_openDialog = std::move(dialog); }

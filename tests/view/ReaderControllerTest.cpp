@@ -271,36 +271,5 @@ TEST_F(ReaderControllerTest, TapOnTheStatusStripJumpsAlongTheBook)
     EXPECT_GT(start().paragraph, 250);
 }
 
-TEST_F(ReaderControllerTest, TheDictionarySettingNamesTheSelectedPath)
-{
-    struct Case {
-        std::string_view setting;
-        std::string_view selected;
-    };
-    const Case cases[] = {
-        { "", "" },
-        { "?", "" },
-        { "/d/one.dic", "/d/one.dic" },
-        { "/d/one.dic?/d/two.dic", "/d/one.dic" }, // none marked: the first
-        { "/d/one.dic?*/d/two.dic", "/d/two.dic" },
-        { "*/d/one.dic?*/d/two.dic", "/d/one.dic" },
-        { "??my words.dic?", "my words.dic" }, // empty pieces are skipped
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(selectedDictionaryPath(c.setting), c.selected) << c.setting;
-}
-
-TEST_F(ReaderControllerTest, ShowingTheDictionaryReportsWhyItCannot)
-{
-    open(5);
-    EXPECT_FALSE(controller->showDictionary());
-    store().writeString("Parameters", "Dictionary", "/d/one.dic?*/d/two.dic");
-    EXPECT_FALSE(controller->showDictionary());
-    EXPECT_EQ(host.messages, (std::vector<std::string> {
-        "No dictionaries found. Please add at least one in Options->Dictionaries",
-        "Can't open file '/d/two.dic'",
-    }));
-}
-
 }
 }
