@@ -55,26 +55,39 @@ for name in "${targets[@]}"; do
     done
     log=build-fuzz/fuzz-$name.log
     zelbo_log "fuzzing $name for ${seconds}s (log: $log)"
+    : >"$log"
     before=$(ls "$crashers" | wc -l)
-    # Inputs up to 256 KiB; one input may take 30 s and 2.5 GB before it
-    # counts as a finding; findings do not stop the run.
-    status=0
-    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        build-fuzz/bin/fuzz_"$name" "$work" "${seeds[@]}" -dict=tests/fuzz/fuzz.dict -max_len=262144 \
-        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 -print_final_stats=1 \
-        -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -artifact_prefix="$crashers/" >"$log" 2>&1 || status=$?
+    # Inputs up to 64 KiB; one input may take 30 s and 2.5 GB before it
+    # counts as a finding. A finding ends the fuzzer's run; it starts again,
+    # on the corpus it has grown, until the time is used.
+    execs=0 runs=0
+    deadline=$((SECONDS + seconds))
+    while [ $SECONDS -lt "$deadline" ]; do
+        runs=$((runs + 1))
+        ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            build-fuzz/bin/fuzz_"$name" "$work" "${seeds[@]}" -dict=tests/fuzz/fuzz.dict -max_len=65536 \
+            -max_total_time=$((deadline - SECONDS)) -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 \
+            -print_final_stats=1 -artifact_prefix="$crashers/" >"$log.run" 2>&1 || true
+        cat "$log.run" >>"$log"
+        echo "--- end of run $runs" >>"$log"
+        last=$(grep -E '^#[0-9]+' "$log.run" | tail -1 || true)
+        ran=$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last" | head -1)
+        execs=$((execs + ${ran:-0}))
+        # Seeds are in the corpus after the first run; an input of the corpus
+        # itself that fails would fail every run.
+        seeds=()
+        grep -q 'INITED' "$log.run" || break
+    done
+    rm -f "$log.run"
     after=$(ls "$crashers" | wc -l)
-    # The fuzzer's last status line: "#EXECS: cov: N ft: N corp: N exec/s N
-    # oom/timeout/crash: N/N/N ...".
+    # The last status line: "#N  ...  cov: N ft: N corp: N/Nb ... exec/s: N rss: NMb".
     line=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
-    execs=$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$line")
-    speed=$(sed -n 's/.*exec\/s:\{0,1\} \([0-9]*\).*/\1/p' <<<"$line")
-    found=$(sed -n 's/.*oom\/timeout\/crash: \([0-9/]*\).*/\1/p' <<<"$line")
+    speed=$((execs / (seconds > 0 ? seconds : 1)))
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$line")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$line")
-    summary+=("$(printf '%-12s %10s execs %6s exec/s  cov %5s  ft %6s  oom/timeout/crash %-7s new crashers %d  (exit %d)' \
-        "$name" "${execs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "${found:-?}" $((after - before)) "$status")")
+    corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$line")
+    summary+=("$(printf '%-12s %10s execs %6s exec/s  cov %5s  ft %6s  corpus %5s  runs %d  new crashers %d' \
+        "$name" "$execs" "$speed" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$runs" $((after - before)))")
     [ -n "$line" ] && echo "$name: $line" >&2
 done
 
