@@ -59,6 +59,7 @@ bool PrivateHeap::withinLimit(std::size_t oldBytes, std::size_t newBytes) noexce
     if (newBytes <= oldBytes || newBytes - oldBytes <= m_limit - std::min(m_limit, m_bytesInUse))
         return true;
     m_limitReached = true;
+    m_refusedByLimit = true;
     return false;
 }
 
@@ -125,10 +126,10 @@ void* PrivateHeap::tryAllocate(std::size_t bytes) noexcept
 
 void* PrivateHeap::allocate(std::size_t bytes)
 {
-    const bool reachedBefore = m_limitReached;
+    m_refusedByLimit = false;
     void* block = tryAllocate(bytes);
     if (!block) {
-        if (m_limitReached && !reachedBefore)
+        if (m_refusedByLimit)
             throw HeapLimitExceeded();
         throw std::bad_alloc();
     }
@@ -185,10 +186,10 @@ void* PrivateHeap::tryReallocate(void* block, std::size_t bytes) noexcept
 
 void* PrivateHeap::reallocate(void* block, std::size_t bytes)
 {
-    const bool reachedBefore = m_limitReached;
+    m_refusedByLimit = false;
     void* moved = tryReallocate(block, bytes);
     if (!moved) {
-        if (m_limitReached && !reachedBefore)
+        if (m_refusedByLimit)
             throw HeapLimitExceeded();
         throw std::bad_alloc();
     }

@@ -74,6 +74,7 @@ private:
     std::size_t m_blockCount { 0 };
     std::size_t m_limit { std::numeric_limits<std::size_t>::max() };
     bool m_limitReached { false };
+    bool m_refusedByLimit { false }; // the last failed request was the limit's
 };
 
 // A heap's limit refused a request: the caller asked for more than it allowed
