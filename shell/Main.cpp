@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
     auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
     const std::string storeProblem = store->problem();
+    SqliteSettingsStore& settingsFile = *store;
 
     InstanceCheck instance = checkSingleInstance(
         QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
     ApplicationContext services(
         std::move(store), std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
     ReaderContext& context = services.context();
+    // A write the file refuses later in the session is told once, then the
+    // session goes on in memory.
+    settingsFile.reportProblemsTo(&context.reporter);
 
     int result = 0;
     {
@@ -108,5 +112,6 @@ int main(int argc, char** argv)
         result = app.exec();
         app.setMainWindow(nullptr);
     }
+    settingsFile.reportProblemsTo(nullptr);
     return result;
 }
