@@ -118,15 +118,16 @@ protected:
         return std::make_unique<SqliteSettingsStore>(config / "settings.sqlite", settingsRootFor(ReaderExecutableName));
     }
 
-    // Waits until a reader listens for other starts.
+    // Waits until a reader listens for other starts. A reader starts in well
+    // under a second, but on a machine busy with builds it can take many.
     bool listening()
     {
-        for (int i = 0; i < 250; ++i) {
+        for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
             for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
                 if (entry.path().extension() == ".socket")
                     return true;
             }
-            std::this_thread::sleep_for(20ms);
         }
         return false;
     }
