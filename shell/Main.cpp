@@ -12,12 +12,14 @@
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,12 +49,59 @@ bool catchTerminationSignals()
     return true;
 }
 
+// Posts a command once `widget` has been painted for the first time, so that
+// the window (command bar and an empty page) is on the screen before a long
+// book load holds the event loop. A window that is never exposed (started
+// minimised, another desktop) gets the command after a short wait instead.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget& widget, QObject& target, int command)
+        : m_target(&target)
+        , m_command(command)
+    {
+        widget.installEventFilter(this);
+        QTimer::singleShot(NeverPaintedMilliseconds, this, [this] { post(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Posted from inside the paint: it runs once the painted window has
+        // been flushed to the screen.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            post();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int NeverPaintedMilliseconds = 500;
+
+    void post()
+    {
+        if (m_posted || !m_target)
+            return;
+        m_posted = true;
+        QCoreApplication::postEvent(m_target, new zelbo::CommandEvent(m_command));
+    }
+
+    QPointer<QObject> m_target;
+    int m_command;
+    bool m_posted { false };
+};
+
 }
 
 int main(int argc, char** argv)
 {
     using namespace zelbo;
 
+    // Without a session bus (a bare X server), the first use of D-Bus by Qt's
+    // accessibility and menu checks would start one through X11 autolaunch,
+    // a process of its own and a tenth of a second before the window shows.
+    // The reader needs no bus; a desktop session, which has one, is unaffected.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     ReaderApp app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
 
@@ -103,7 +152,7 @@ int main(int argc, char** argv)
             QTimer::singleShot(
                 0, &frame, [&context, storeProblem] { reportError(context.reporter, "%s", storeProblem.c_str()); });
         }
-        QCoreApplication::postEvent(&frame, new CommandEvent(command::StartupOpen));
+        AfterFirstPaint startup(*frame.centralWidget(), frame, command::StartupOpen);
         result = app.exec();
         app.setMainWindow(nullptr);
     }
