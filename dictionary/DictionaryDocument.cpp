@@ -17,8 +17,13 @@ std::u16string DictionaryDocument::lineText(std::int32_t line, bool& first) cons
     if (line < 0 || line >= m_dictionary->lineCount())
         return {};
     const std::int32_t entry = m_dictionary->entryAtLine(line);
-    const std::u16string article = m_dictionary->articleText(entry);
-    const std::int32_t firstLine = m_dictionary->lineOfEntry(entry);
+    if (entry != m_cachedEntry) {
+        m_cachedArticle = m_dictionary->articleText(entry);
+        m_cachedFirstLine = m_dictionary->lineOfEntry(entry);
+        m_cachedEntry = entry;
+    }
+    const std::u16string& article = m_cachedArticle;
+    const std::int32_t firstLine = m_cachedFirstLine;
     first = line == firstLine;
     std::size_t start = 0;
     for (std::int32_t skip = line - firstLine; skip > 0; --skip) {

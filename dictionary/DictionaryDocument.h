@@ -40,6 +40,12 @@ private:
     std::u16string lineText(std::int32_t line, bool& first) const;
 
     std::unique_ptr<Dictionary> m_dictionary;
+    // The article of the lines asked for last: a page asks for each of its
+    // lines, mostly of one article, and decoding it again for every line
+    // would make a long article's page quadratic.
+    mutable std::int32_t m_cachedEntry { -1 };
+    mutable std::int32_t m_cachedFirstLine { 0 };
+    mutable std::u16string m_cachedArticle;
 };
 
 // Opens the dictionary at `path` as a document; nothing, with the message of

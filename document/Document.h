@@ -42,6 +42,9 @@ public:
     virtual std::u16string bodyName(std::int32_t /*body*/) const { return u"Main"; }
     // A dictionary looks up a word; an XML book resolves a link id.
     virtual bool lookupWord(std::u16string_view /*word*/, Position& /*out*/) { return false; }
+    // Whether the paragraph is where a link id leads (an XML book's element
+    // with an id starts there).
+    virtual bool isLinkTarget(std::int32_t /*body*/, std::int32_t /*index*/) const { return false; }
 
     // The format id the document was loaded as (0..4) and the code page table
     // row it decodes with (the detected one for an automatic choice).

@@ -6,9 +6,11 @@
 #include "encodings/EncodingDetection.h"
 #include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
+#include "sources/LoadStopped.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -68,13 +70,20 @@ bool looksLikeFictionBook(const unsigned char* bytes, std::size_t count)
     return std::string_view(reinterpret_cast<const char*>(bytes) + i, count - i).find(Root) != std::string_view::npos;
 }
 
+std::unique_ptr<PrivateHeap> budgetedHeap(const LoadRequest& request)
+{
+    auto heap = std::make_unique<PrivateHeap>();
+    heap->setLimit(indexBudget(request.stream.sourceSize()));
+    return heap;
+}
+
 template<std::int32_t Layout>
 std::unique_ptr<Document> loadText(const LoadRequest& request)
 {
     // The document owns the heap from here on; if the load throws, the heap
     // goes with the half-built document.
     request.stream.seek(0);
-    return std::make_unique<TextDocument>(request.progress, request.stream, std::make_unique<PrivateHeap>(), Layout,
+    return std::make_unique<TextDocument>(request.progress, request.stream, budgetedHeap(request), Layout,
         request.encoding, request.contents);
 }
 
@@ -82,7 +91,7 @@ std::unique_ptr<Document> loadXml(const LoadRequest& request)
 {
     auto document
         = std::make_unique<XmlDocument>(
-        request.context, request.progress, request.stream, request.contents, std::make_unique<PrivateHeap>());
+        request.context, request.progress, request.stream, request.contents, budgetedHeap(request));
     document->setFormat(XmlFormat);
     if (!document->load(request.encoding))
         return nullptr;
@@ -173,7 +182,27 @@ std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressS
     const DocumentFormat* row = documentFormat(format);
     if (!row)
         return nullptr;
-    return row->load(LoadRequest { context, progress, stream, encoding, contents });
+    try {
+        return row->load(LoadRequest { context, progress, stream, encoding, contents });
+    } catch (const HeapLimitExceeded&) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "its index would take more than %zu MB",
+            indexBudget(stream.sourceSize()) / (1024 * 1024));
+        throw LoadStopped::tooLarge(tooLargeMessage(reason));
+    }
+}
+
+std::size_t indexBudget(std::uint32_t bookBytes)
+{
+    constexpr std::size_t Floor = std::size_t { 64 } << 20;
+    constexpr std::size_t PerByte = 16;
+    constexpr std::size_t Ceiling = std::size_t { 1 } << 30;
+    return std::min(Floor + PerByte * bookBytes, Ceiling);
+}
+
+std::string tooLargeMessage(std::string_view reason)
+{
+    return "Book too large to open: " + std::string(reason);
 }
 
 }

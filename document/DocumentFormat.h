@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zelbo {
@@ -73,8 +74,18 @@ std::int32_t detectFormat(ByteStream& stream);
 // The same over bytes already read.
 std::int32_t detectFormat(const unsigned char* bytes, std::size_t count);
 
+// The memory a book's index may take: its document's private heap, the XML
+// parser's memory included, holds at most 64 MiB plus 16 bytes per byte of
+// the book, and never more than 1 GiB. Real books need a fraction of it.
+std::size_t indexBudget(std::uint32_t bookBytes);
+
+// The text of a load stopped because its book is too large, as the user sees it.
+std::string tooLargeMessage(std::string_view reason);
+
 // Loads a document of `format` from the stream into a private heap of its
-// own. Nothing for a format id outside the table or a load that fails; an
+// own, limited to the index budget of the stream's size. A book whose index
+// would pass it, or that holds more characters in a body than a position can
+// count, stops the load with LoadStopped (Reason::TooLarge). Nothing for a format id outside the table or a load that fails; an
 // exception of the load goes to the caller, with the heap already released.
 std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressSink* progress, ByteStream& stream,
     std::int32_t format, std::int32_t encoding, ContentsSink* contents);

@@ -4,11 +4,14 @@
 #include "encodings/EncodingDetection.h"
 #include "encodings/Utf16Decoder.h"
 #include "document/ContentsSink.h"
+#include "document/DocumentFormat.h"
 #include "sources/ByteStream.h"
+#include "sources/LoadStopped.h"
 #include "sources/ProgressSink.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -83,6 +86,16 @@ std::size_t countNormalized(const char16_t* text, std::size_t count)
     if (softHyphens != 0)
         return normalize<false>(text + first, count - first, nullptr, 0);
     return produced;
+}
+
+// Positions count the body's characters in 32 bits: a text that would pass
+// that stops the load before any count can wrap.
+std::uint32_t addCharacters(std::uint32_t characters, std::uint32_t count)
+{
+    constexpr std::uint32_t MaxBodyCharacters = std::numeric_limits<std::int32_t>::max() - 1;
+    if (count > MaxBodyCharacters - characters)
+        throw LoadStopped::tooLarge(tooLargeMessage("the text holds more than 2147483647 characters"));
+    return characters + count;
 }
 
 }
@@ -166,7 +179,7 @@ void TextDocument::split()
         std::size_t units = decode(buffer, length);
         auto count = static_cast<std::uint32_t>(countNormalized(m_scratch.get(), units));
         m_store.append(ParagraphRecord { start, characters, length });
-        characters += count;
+        characters = addCharacters(characters, count);
     };
     const CodePageTable& table = codePageTable();
 
@@ -239,7 +252,7 @@ void TextDocument::splitUtf16(bool bigEndian)
         std::size_t units = decode(buffer, length);
         auto count = static_cast<std::uint32_t>(countNormalized(m_scratch.get(), units));
         m_store.append(ParagraphRecord { start, characters, length });
-        characters += count;
+        characters = addCharacters(characters, count);
     };
     auto take = [&](unsigned char first, unsigned char second) {
         position += 2;

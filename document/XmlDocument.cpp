@@ -184,6 +184,7 @@ XmlDocument::XmlDocument(const DocumentContext& context, ProgressSink* progress,
     , m_bodies(this->heap(), false)
     , m_ids(this->heap(), false)
     , m_binaryIds(this->heap(), false)
+    , m_targets(this->heap(), false)
 {
 }
 
@@ -477,6 +478,23 @@ bool XmlDocument::lookupWord(std::u16string_view id, Position& out)
         }
     }
     return false;
+}
+
+bool XmlDocument::isLinkTarget(std::int32_t body, std::int32_t index) const
+{
+    if (!validBody(body) || index < 0 || index >= m_bodies[static_cast<std::uint32_t>(body)].count)
+        return false;
+    const auto record = static_cast<std::uint32_t>(m_bodies[static_cast<std::uint32_t>(body)].firstParagraph + index);
+    std::uint32_t low = 0;
+    std::uint32_t high = m_targets.count();
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (m_targets[middle] < record)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < m_targets.count() && m_targets[low] == record;
 }
 
 // --- Pictures ----------------------------------------------------------------------

@@ -118,6 +118,7 @@ public:
     // Resolves a link id (the part of a target after '#') to the start of the
     // paragraph that carries it.
     bool lookupWord(std::u16string_view id, Position& out) override;
+    bool isLinkTarget(std::int32_t body, std::int32_t index) const override;
 
     // The base64 data of the binary with this id, and its content type; null
     // when there is none.
@@ -193,6 +194,8 @@ private:
     ChunkedArray<BodyEntry> m_bodies;
     StringMap m_ids;
     StringMap m_binaryIds;
+    // The records where ids lead, ascending.
+    ChunkedArray<std::uint32_t> m_targets;
 
     SourceEncoding m_sourceEncoding { SourceEncoding::Utf8 };
     char16_t m_byteMap[256] {}; // for ByteMap: the code page the parser was taught

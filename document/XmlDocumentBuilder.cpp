@@ -6,11 +6,14 @@
 #include "document/StyleTable.h"
 #include "encodings/Utf.h"
 #include "document/ContentsSink.h"
+#include "document/DocumentFormat.h"
+#include "sources/LoadStopped.h"
 #include "sources/ProgressSink.h"
 
 #include <expat.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace zelbo {
 
@@ -18,6 +21,8 @@ namespace {
 
 constexpr char XLinkHref[] = "http://www.w3.org/1999/xlink|href";
 constexpr std::int32_t MaxIndent = 500;
+// Room is left for the space layout gives an empty paragraph.
+constexpr std::int32_t MaxBodyCharacters = std::numeric_limits<std::int32_t>::max() - 1;
 
 // The value of an attribute by its exact name, or null.
 const char* attribute(const char** attributes, std::string_view name)
@@ -95,6 +100,10 @@ void XmlDocument::Builder::addPictureParagraph(std::u16string_view id)
 
 void XmlDocument::Builder::storeRun(const TextRun& run, std::int32_t characters)
 {
+    // Positions count a body's characters in 32 bits: a body that would
+    // pass that stops the load before any count can wrap.
+    if (characters > MaxBodyCharacters - m_offset - m_paraChars)
+        throw LoadStopped::tooLarge(tooLargeMessage("a body holds more than 2147483647 characters"));
     m_document.m_runs.append(run);
     m_lastParagraphRun = m_document.m_runs.count() - 1;
     ++m_paraRuns;
@@ -234,7 +243,11 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
         const char* id = attribute(attributes, "id");
         if (id && *id) {
             const char16_t* key = poolCopy(id);
-            m_document.m_ids.findOrAdd(key, true, false)->value = m_document.m_paragraphs.count();
+            const std::uint32_t record = m_document.m_paragraphs.count();
+            m_document.m_ids.findOrAdd(key, true, false)->value = record;
+            auto& targets = m_document.m_targets;
+            if (targets.empty() || targets[targets.count() - 1] != record)
+                targets.append(record);
         }
     }
     if (flags & StyleFlag::Link) {

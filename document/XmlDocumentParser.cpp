@@ -6,6 +6,7 @@
 #include "document/XmlDocumentBuilder.h"
 #include "encodings/CodePageTable.h"
 #include "platform/ErrorReporter.h"
+#include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
 
@@ -126,6 +127,13 @@ XmlDocument::SourceEncoding sourceEncodingOf(BuiltInEncoding encoding)
         return SourceEncoding::Utf8;
     }
 }
+
+}
+
+namespace {
+
+constexpr unsigned long long MaxEntityExpansion = 1024 * 1024;
+constexpr float MaxAmplification = 4.0f;
 
 }
 
@@ -294,6 +302,12 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
     // A book never makes the parser read another file or the network:
     // external entities and parameter entities are not loaded.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Books use entities for a character or a word, never for blocks of text:
+    // past the first MaxEntityExpansion bytes, entities may at most add
+    // MaxAmplification times the book's own bytes, so a small file cannot
+    // make the index (and `zelbo text`) hundreds of times its size.
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, MaxEntityExpansion);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, MaxAmplification);
     XML_SetUserData(parser, this);
     doc.setEncoding(-1);
 
@@ -308,6 +322,8 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
     bool first = true;
     for (;;) {
         void* buffer = XML_GetBuffer(parser, size);
+        if (!buffer && doc.heap().limitReached())
+            throw HeapLimitExceeded();
         if (!buffer) {
             reportError(m_document.m_context.reporter, "XML parser: Out of memory");
             return false;
@@ -322,6 +338,10 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
             std::rethrow_exception(m_failure);
         if (status != XML_STATUS_OK) {
             XML_Error code = XML_GetErrorCode(parser);
+            // The parser's memory comes from the document's heap: memory it
+            // was refused is the index budget's, not a parse error.
+            if (code == XML_ERROR_NO_MEMORY && doc.heap().limitReached())
+                throw HeapLimitExceeded();
             const int line = static_cast<int>(XML_GetCurrentLineNumber(parser));
             const int column = static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1;
             // A book cut off or broken after its text began (a download that

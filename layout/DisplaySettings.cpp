@@ -26,4 +26,35 @@ DisplaySettings DisplaySettings::read(const SettingsStore& store)
     return s;
 }
 
+DisplayChanges displayChanges(const DisplaySettings& from, const DisplaySettings& to)
+{
+    DisplayChanges changes;
+    changes.text = from.fontFace != to.fontFace || from.fontSize != to.fontSize || from.fontBold != to.fontBold
+        || from.clearType != to.clearType || from.orientation != to.orientation || from.margins != to.margins
+        || from.justify != to.justify || from.hyphenate != to.hyphenate;
+    changes.page = from.bottomMargin != to.bottomMargin || from.showProgress != to.showProgress
+        || from.columns != to.columns;
+    return changes;
+}
+
+void writeTextValues(SettingsStore& store, const DisplaySettings& values)
+{
+    store.writeString(settings::section::Parameters, settings::FontFace.name, values.fontFace);
+    store.writeInt(settings::section::Parameters, settings::FontSize.name, values.fontSize);
+    store.writeInt(settings::section::Parameters, settings::FontBold.name, values.fontBold ? 1 : 0);
+    store.writeInt(settings::section::Parameters, settings::FontCleartype.name, values.clearType ? 1 : 0);
+    store.writeInt(settings::section::Parameters, settings::Orientation.name, values.orientation);
+    store.writeInt(settings::section::Parameters, settings::Margins.name, values.margins);
+    store.writeInt(settings::section::Parameters, settings::Justify.name, values.justify ? 1 : 0);
+    store.writeInt(settings::section::Parameters, settings::Hyphenate.name, values.hyphenate ? 1 : 0);
+}
+
+void writePageValues(SettingsStore& store, const DisplaySettings& values, bool rotateButtons)
+{
+    store.writeInt(settings::section::Parameters, settings::BottomMargin.name, values.bottomMargin);
+    store.writeInt(settings::section::Parameters, settings::ShowProgress.name, values.showProgress ? 1 : 0);
+    store.writeInt(settings::section::Parameters, settings::Columns.name, values.columns);
+    store.writeInt(settings::section::Parameters, settings::RotateButtons.name, rotateButtons ? 1 : 0);
+}
+
 }

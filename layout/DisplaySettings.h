@@ -26,6 +26,26 @@ struct DisplaySettings {
     // Reads every value with its default; "Columns" outside 1..4 reads as 1
     // and an orientation other than the four turns as 0.
     static DisplaySettings read(const SettingsStore& store);
+
+    friend bool operator==(const DisplaySettings&, const DisplaySettings&) = default;
 };
+
+// Which of the two groups of values differ between two display settings: the
+// font and text values ("FontFace" compared exactly, "FontSize", "FontBold",
+// "FontCleartype", "Orientation", "Margins", "Justify", "Hyphenate"), and the
+// page values ("BottomMargin", "ShowProgress", "Columns").
+struct DisplayChanges {
+    bool text { false };
+    bool page { false };
+
+    bool any() const { return text || page; }
+};
+DisplayChanges displayChanges(const DisplaySettings& from, const DisplaySettings& to);
+
+// The values of each group are stored together, so that the settings never
+// hold half of a change: the eight font and text values, and the four page
+// values, which include "RotateButtons".
+void writeTextValues(SettingsStore& store, const DisplaySettings& values);
+void writePageValues(SettingsStore& store, const DisplaySettings& values, bool rotateButtons);
 
 }

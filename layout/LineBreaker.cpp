@@ -3,6 +3,7 @@
 #include "document/Document.h"
 
 #include <algorithm>
+#include <limits>
 #include <unicode/uchar.h>
 
 namespace zelbo {
@@ -12,6 +13,12 @@ namespace {
 constexpr char16_t Space = u' ';
 constexpr char16_t HyphenMinus = u'-';
 constexpr std::int32_t NarrowestLine = 50;
+constexpr std::int32_t MeasurePiece = 256;
+
+bool isHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c < 0xDC00;
+}
 
 bool isDash(char16_t c)
 {
@@ -47,6 +54,17 @@ std::vector<std::int32_t>& positionBuffer(std::size_t size)
     if (buffer.size() < size)
         buffer.resize(size);
     return buffer;
+}
+
+// Where a line may start: the first word start at or after `from` and below
+// `limit`, or `from` itself in a stretch without spaces.
+std::int32_t wordStartFrom(const Paragraph& paragraph, std::int32_t from, std::int32_t limit)
+{
+    for (std::int32_t i = std::max(from, 1); i < limit; ++i) {
+        if (paragraph.text[i - 1] == Space && paragraph.text[i] != Space)
+            return i;
+    }
+    return from;
 }
 
 LayoutLine emptyLine(const Position& position, std::int32_t height, std::int32_t ascent)
@@ -86,9 +104,15 @@ MeasuredRuns measureRuns(DrawContext& context, const Paragraph& paragraph, std::
     const std::uint16_t* attributes = paragraph.attributes.data();
     while (remaining > 0 && maxWidth > 0) {
         std::uint16_t font = attributes[o] & 0xFF;
+        // A long run is measured a piece at a time: a line holds a few hundred
+        // characters at most, and the rest of a paragraph of megabytes need
+        // not be looked at for each of its lines. Characters measure on their
+        // own, so the pieces add up to the run; a surrogate pair stays whole.
         std::int32_t runLength = 1;
-        while (runLength < remaining && (attributes[o + runLength] & 0xFF) == font)
+        while (runLength < remaining && runLength < MeasurePiece && (attributes[o + runLength] & 0xFF) == font)
             ++runLength;
+        if (runLength == MeasurePiece && runLength < remaining && isHighSurrogate(text[o + runLength - 1]))
+            --runLength;
 
         context.selectRelativeFont(CharAttribute::sizeDelta(font), FontStyle::fromAttribute(font), true);
         auto metrics = context.lineMetrics();
@@ -266,6 +290,27 @@ std::int32_t layoutParagraph(const LineSettings& settings, DrawContext& context,
         total += measured.lineHeight;
     }
     return total;
+}
+
+void layoutBeforeCut(const LineSettings& settings, DrawContext& context, Paragraph& paragraph, Position at,
+    std::vector<LayoutLine>& lines, std::int32_t wantedHeight)
+{
+    // Half the range keeps the heights added up by layoutParagraph in range.
+    constexpr std::int32_t Unlimited = std::numeric_limits<std::int32_t>::max() / 2;
+    const std::size_t first = lines.size();
+    const std::int32_t cut = std::min(paragraph.length, textCount(paragraph));
+    const std::int64_t grid = cut - cut % ResyncSpan;
+    for (std::int64_t span = ResyncSpan;; span *= 2) {
+        const std::int64_t from = grid - span;
+        const bool whole = from <= 0 || (paragraph.flags & ParagraphFlag::Picture);
+        Position position { at.paragraph, 0, at.body };
+        if (!whole)
+            position.offset = wordStartFrom(paragraph, static_cast<std::int32_t>(from), static_cast<std::int32_t>(grid));
+        lines.resize(first);
+        const std::int32_t height = layoutParagraph(settings, context, paragraph, position, lines, Unlimited);
+        if (whole || height >= wantedHeight)
+            return;
+    }
 }
 
 std::int32_t layoutPicture(const LineSettings& settings, DrawContext&, Paragraph& paragraph, Position& position,

@@ -37,6 +37,21 @@ struct LineSettings {
 std::int32_t layoutParagraph(const LineSettings& settings, DrawContext& context, Paragraph& paragraph,
     Position& position, std::vector<LayoutLine>& lines, std::int32_t heightLimit);
 
+// Appends the lines of the paragraph that end at its length (the cut), in
+// order, with at least `wantedHeight` pixels of them when the paragraph has
+// that many before the cut; `at` names the paragraph and body. A line depends
+// only on the offset it starts at and the text after it, so two layouts that
+// share one line start give the same lines from there on. Near the start the
+// paragraph is laid out from its first character, as paging forward does;
+// further in, from the first word start after a point on a grid of
+// ResyncSpan characters, one or more spans before the cut, so that the cost
+// does not grow with the offset of the cut. The lines laid out before the
+// page's share let the two layouts meet: in ordinary text they do within a
+// few lines.
+void layoutBeforeCut(const LineSettings& settings, DrawContext& context, Paragraph& paragraph, Position at,
+    std::vector<LayoutLine>& lines, std::int32_t wantedHeight);
+inline constexpr std::int32_t ResyncSpan = 4096;
+
 // Sets HyphenPoint on Cyrillic words unless the paragraph has its
 // HyphenationDone flag, and sets that flag.
 void computeHyphenPoints(Paragraph& paragraph);

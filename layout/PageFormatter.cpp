@@ -8,10 +8,6 @@ namespace zelbo {
 
 namespace {
 
-// Backward formatting lays a paragraph out whole up to the cut; its height is
-// not limited in practice.
-constexpr std::int32_t BackwardHeightLimit = 32768;
-
 bool atBodyTop(const Position& position)
 {
     return position.paragraph <= 0 && position.offset <= 0;
@@ -131,9 +127,11 @@ void PageFormatter::collectBackward(DrawContext& context, Position q, std::vecto
             m_paragraph.length = q.offset;
         else
             q.offset = m_paragraph.length;
-        Position from { q.paragraph, 0, q.body };
         fresh.clear();
-        layoutParagraph(m_settings, context, m_paragraph, from, fresh, BackwardHeightLimit);
+        // Twice the page: the lines above the page's share are laid out only
+        // so that they start where paging forward starts them.
+        layoutBeforeCut(m_settings, context, m_paragraph, q, fresh,
+            static_cast<std::int32_t>(std::min<std::int64_t>(2 * std::int64_t(m_settings.pageHeight), INT32_MAX)));
         for (const auto& line : fresh)
             used += line.height;
         column.insert(column.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));

@@ -16,8 +16,10 @@ class Book;
 // The page on show: where it starts and ends in the book, the lines of each
 // of its columns, the settings line breaking reads, and the selection. Pages
 // are never cached; every movement formats the new page from the book's
-// paragraphs, always laying a paragraph out from its first character so that
-// page boundaries are the same whichever way the reader arrived.
+// paragraphs, laying a paragraph out from its first character (or, paging
+// back deep inside a long one, from a word start a few thousand characters
+// before the cut, see layoutBeforeCut) so that page boundaries are the same
+// whichever way the reader arrived.
 class PageFormatter {
 public:
     explicit PageFormatter(Book& book);

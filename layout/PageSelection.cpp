@@ -125,7 +125,7 @@ std::u16string selectedText(Book& book, const TextRange& range)
         std::int32_t from = first ? std::clamp(at.offset, 0, paragraph.length) : 0;
         std::int32_t take = std::min(remaining, paragraph.length - from);
         if (!first)
-            text += u"\r\n";
+            text += u'\n';
         text.append(paragraph.text.data() + from, static_cast<std::size_t>(std::max(take, 0)));
         remaining -= std::max(take, 0);
         first = false;

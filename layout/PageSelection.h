@@ -47,8 +47,9 @@ std::vector<Rect> rangeRectangles(const PageFormatter& formatter, const PageGeom
 std::vector<Rect> selectionChangeRectangles(const PageFormatter& formatter, const PageGeometry& geometry,
     const TextRange& before, const TextRange& after);
 
-// The selected characters, paragraphs joined by CR LF (which do not count
-// against the length); empty for an empty selection.
+// The selected characters, paragraphs joined by LF (the line end of text on
+// this platform's clipboard, which does not count against the length); empty
+// for an empty selection.
 std::u16string selectedText(Book& book, const TextRange& range);
 
 }

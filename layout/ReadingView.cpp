@@ -88,9 +88,33 @@ void ReadingView::relayout()
     if (m_formatter) {
         m_formatter->setGeometry(m_geometry.columnWidth, m_settings.margins, m_geometry.textHeight,
             m_geometry.columns, m_settings.orientation);
-        m_formatter->formatForward(context, m_formatter->start());
+        formatFromStart(context);
     }
     hidePopup();
+}
+
+void ReadingView::formatFromStart(DrawContext& context)
+{
+    // The start is where a page began, or a position saved in the book's
+    // file state, which is kept by file name: a book of the same name may
+    // hold fewer paragraphs, shorter ones or fewer bodies.
+    PageFormatter& page = *m_formatter;
+    Position start = page.start();
+    if (start.body > 0 && m_book->paragraphCount(start.body) <= 0)
+        start = { m_book->paragraphCount(0), 0, 0 };
+    const std::int32_t count = m_book->paragraphCount(start.body);
+    if (start.paragraph >= count) {
+        page.setStart({ 0, 0, start.body });
+        if (!page.formatBackward(context, page.documentEnd(), Position {}))
+            page.formatForward(context, { 0, 0, start.body });
+        return;
+    }
+    if (start.paragraph >= 0 && start.offset > m_book->paragraphLength(start.body, start.paragraph)) {
+        const std::int32_t last = std::max(m_book->paragraphLength(start.body, start.paragraph) - 1, 0);
+        page.formatContaining(context, { start.paragraph, last, start.body });
+        return;
+    }
+    page.formatForward(context, start);
 }
 
 void ReadingView::goToPosition(Position position)
@@ -174,8 +198,19 @@ void ReadingView::goToPercent(std::int32_t percent)
     if (!m_formatter || percent < 0 || percent > 100)
         return;
     m_host->pushHistory();
-    std::int64_t count = m_book->paragraphCount(m_formatter->start().body);
-    goToPosition({ static_cast<std::int32_t>(percent * count / 100), 0, 0 });
+    // Of the body shown; 100 (which names no paragraph) is its last page.
+    const std::int32_t body = m_formatter->start().body;
+    const std::int64_t count = m_book->paragraphCount(body);
+    const auto target = static_cast<std::int32_t>(percent * count / 100);
+    if (target < count) {
+        goToPosition({ target, 0, body });
+        return;
+    }
+    DrawContext context(m_cache, m_device);
+    if (m_formatter->formatBackward(context, m_formatter->documentEnd(), Position {})) {
+        hidePopup();
+        invalidateAll();
+    }
 }
 
 void ReadingView::nextSection()

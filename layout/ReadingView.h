@@ -45,7 +45,8 @@ public:
     void showPosition(Position position);
     enum ScrollKind : std::int32_t { Line = 1, Page = 2, BodyEnd = 3 };
     void scrollView(bool backward, std::int32_t kind);
-    // 0..100; other values are ignored.
+    // 0..100 of the body shown, 100 being its last page; other values are
+    // ignored.
     void goToPercent(std::int32_t percent);
     void nextSection();
     void previousSection();
@@ -53,6 +54,7 @@ public:
     void hidePopup();
     void setPopup(const Rect& pageRect) { m_popupRect = pageRect, m_popupVisible = true; }
     bool popupVisible() const { return m_popupVisible; }
+    const Rect& popupRect() const { return m_popupRect; }
 
     Book* book() const { return m_book.get(); }
     FileState* fileState() const;
@@ -67,6 +69,10 @@ public:
 
 private:
     void invalidateAll();
+    // Lays out the page at the formatter's start; a saved start beyond the
+    // end of its body gives the body's last page, and one beyond the end of
+    // its paragraph the page that shows the paragraph's end.
+    void formatFromStart(DrawContext& context);
 
     FontCache& m_cache;
     DrawDevice& m_device;

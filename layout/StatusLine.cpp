@@ -6,7 +6,10 @@
 #include "layout/SystemStatus.h"
 #include "reading/FileState.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace zelbo {
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr std::int32_t GaugeInset = 14;
 constexpr std::int32_t CharactersPerPage = 2048;
+constexpr std::int32_t StatusFontSize = 9;
 
 std::int32_t bodyLength(const Book& book, std::int32_t body)
 {
@@ -66,6 +70,39 @@ std::string StatusLine::text(std::int32_t hour, std::int32_t minute, std::int32_
     return page;
 }
 
+namespace {
+
+// The page text's font: a small fixed face whatever the reading font.
+void selectStatusFont(DrawContext& context, bool upright)
+{
+    context.selectFont(StatusFontSize, FontStyle::KeepWeight | FontStyle::FixedFace, upright);
+}
+
+}
+
+std::int32_t statusTextAreaWidth(DrawContext& context, bool clockEnable, const Book* book, std::int32_t body)
+{
+    const std::int32_t total = book ? bodyLength(*book, body) : 0;
+    // The texts of StatusLine::text at their longest, with each digit tried
+    // in every place a digit goes: digits may differ in width.
+    const std::size_t pageDigits = std::to_string(std::max(total, 0) / CharactersPerPage + 1).size();
+    selectStatusFont(context, true);
+    std::int32_t width = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string page(pageDigits, digit);
+        const std::string two(2, digit);
+        std::vector<std::string> texts { page };
+        if (clockEnable)
+            texts = { page + ' ' + two + ':' + two + " [" + two + ']', page + ' ' + two + ':' + two + " [--]" };
+        for (const std::string& text : texts) {
+            const std::u16string wide(text.begin(), text.end());
+            width = std::max(width,
+                context.measureText(wide.data(), static_cast<std::int32_t>(wide.size()), 0, nullptr).total);
+        }
+    }
+    return std::max(clockEnable ? 60 : 20, width + 1);
+}
+
 void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& status)
 {
     DrawContext& context = painter.context();
@@ -115,7 +152,7 @@ void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& 
         reading = status.source->read();
     std::string text = status.text(reading.hour, reading.minute, reading.batteryPercent);
     std::u16string wide(text.begin(), text.end());
-    context.selectFont(9, FontStyle::KeepWeight | FontStyle::FixedFace, false);
+    selectStatusFont(context, false);
     painter.drawText(r - k - 1, t - 4, wide, {}, colors.color(ColorTable::Text));
 }
 

@@ -10,6 +10,7 @@
 namespace zelbo {
 
 class Book;
+class DrawContext;
 class FileState;
 class PagePainter;
 class StatusSource;
@@ -22,8 +23,8 @@ std::int32_t charOffsetOf(const Book& book, const Position& position);
 // the end of the page, ticks for sections and bookmarks, and the page number
 // (2048 characters to a page) with the clock and battery.
 struct StatusLine {
-    // The strip keeps this much at its right end for the text: 60 with the
-    // clock, 20 without.
+    // The strip keeps this much at its right end for the text (see
+    // statusTextAreaWidth).
     std::int32_t clockAreaWidth { 60 };
     bool clockEnable { true };
     StatusSource* source { nullptr };
@@ -52,6 +53,13 @@ struct StatusLine {
     // level, or empty without the clock.
     std::string text(std::int32_t hour, std::int32_t minute, std::int32_t batteryPercent) const;
 };
+
+// The width the strip keeps at its right end for the page text: the widest
+// text the body can show (its last page number, and with the clock the widest
+// time and battery level) in the status line's font, with the pixel the text
+// starts before it; never less than the 60 pixels (20 without the clock) the
+// strip was laid out for. Without a book, as for an empty body.
+std::int32_t statusTextAreaWidth(DrawContext& context, bool clockEnable, const Book* book, std::int32_t body);
 
 // Draws the strip (page coordinates) with the painter's colours and turn.
 void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& status);

@@ -46,4 +46,9 @@ void reportError(ErrorReporter& reporter, const char* format, ...)
     reporter.showError(limitUtf16Units(message, 2048));
 }
 
+void reportCancelled(ErrorReporter& reporter)
+{
+    ++reporter.m_reported;
+}
+
 }

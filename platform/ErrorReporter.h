@@ -21,12 +21,18 @@ public:
 
 private:
     friend void reportError(ErrorReporter& reporter, const char* format, ...);
+    friend void reportCancelled(ErrorReporter& reporter);
     std::uint64_t m_reported { 0 };
 };
 
 // Formats at most 2048 characters (UTF-16 units of the result) with printf
 // rules and hands them to `reporter`.
 void reportError(ErrorReporter& reporter, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Counts as a message given, without showing one: for a failure the user
+// asked for (a load they cancelled), after which nothing needs saying and no
+// caller should report the failure in general terms.
+void reportCancelled(ErrorReporter& reporter);
 
 // A reporter that drops every message: for a program that has nowhere to
 // show them.

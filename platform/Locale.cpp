@@ -1,5 +1,6 @@
 #include "platform/Locale.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
@@ -63,6 +64,11 @@ std::string sortKey(std::uint32_t locale, std::u16string_view text)
     // ICU counts the terminating zero; the key is the bytes before it.
     key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
     return key;
+}
+
+bool isLetter(char16_t c)
+{
+    return u_isalpha(static_cast<UChar32>(c)) != 0;
 }
 
 std::u16string lowercase(std::u16string_view text)

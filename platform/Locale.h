@@ -12,6 +12,8 @@ namespace zelbo {
 std::string sortKey(std::uint32_t locale, std::u16string_view text);
 // `text` lowered with the user's default locale.
 std::u16string lowercase(std::u16string_view text);
+// Whether the UTF-16 code unit is a letter of any script (a surrogate is not).
+bool isLetter(char16_t c);
 
 // Whether ICU maps the Windows locale identifier to a locale of its own.
 bool localeIdKnown(std::uint32_t locale);

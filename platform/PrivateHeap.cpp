@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,8 +54,19 @@ PrivateHeap::~PrivateHeap()
     }
 }
 
+bool PrivateHeap::withinLimit(std::size_t oldBytes, std::size_t newBytes) noexcept
+{
+    if (newBytes <= oldBytes || newBytes - oldBytes <= m_limit - std::min(m_limit, m_bytesInUse))
+        return true;
+    m_limitReached = true;
+    m_refusedByLimit = true;
+    return false;
+}
+
 PrivateHeap::Header* PrivateHeap::newBlock(std::size_t bytes) noexcept
 {
+    if (!withinLimit(0, bytes))
+        return nullptr;
     if (bytes > MaxRequest)
         return nullptr;
     std::size_t total = sizeof(Header) + bytes;
@@ -114,9 +126,13 @@ void* PrivateHeap::tryAllocate(std::size_t bytes) noexcept
 
 void* PrivateHeap::allocate(std::size_t bytes)
 {
+    m_refusedByLimit = false;
     void* block = tryAllocate(bytes);
-    if (!block)
+    if (!block) {
+        if (m_refusedByLimit)
+            throw HeapLimitExceeded();
         throw std::bad_alloc();
+    }
     return block;
 }
 
@@ -128,6 +144,8 @@ void* PrivateHeap::tryReallocate(void* block, std::size_t bytes) noexcept
         return nullptr;
     Header* header = static_cast<Header*>(block) - 1;
     std::size_t oldSize = header->size;
+    if (!withinLimit(oldSize, bytes))
+        return nullptr;
     bool large = bytes >= LargeBlockSize;
 
     if (header->mapped && large) {
@@ -149,8 +167,11 @@ void* PrivateHeap::tryReallocate(void* block, std::size_t bytes) noexcept
         }
         header = static_cast<Header*>(moved);
     } else {
-        // Between a small block and a mapped one: copy into a fresh block.
+        // Between a small block and a mapped one: copy into a fresh block,
+        // which the limit sees besides the old one for a moment.
+        const std::size_t limit = std::exchange(m_limit, std::numeric_limits<std::size_t>::max());
         Header* fresh = newBlock(bytes);
+        m_limit = limit;
         if (!fresh)
             return nullptr;
         std::memcpy(fresh + 1, block, std::min(oldSize, bytes));
@@ -165,10 +186,19 @@ void* PrivateHeap::tryReallocate(void* block, std::size_t bytes) noexcept
 
 void* PrivateHeap::reallocate(void* block, std::size_t bytes)
 {
+    m_refusedByLimit = false;
     void* moved = tryReallocate(block, bytes);
-    if (!moved)
+    if (!moved) {
+        if (m_refusedByLimit)
+            throw HeapLimitExceeded();
         throw std::bad_alloc();
+    }
     return moved;
+}
+
+const char* HeapLimitExceeded::what() const noexcept
+{
+    return "private heap limit exceeded";
 }
 
 void PrivateHeap::free(void* block) noexcept

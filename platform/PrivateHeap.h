@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 
 namespace zelbo {
 
@@ -44,6 +46,13 @@ public:
     // The usable size of a block as last requested.
     std::size_t blockSize(const void* block) const noexcept;
 
+    // A bound on the bytes of live blocks: a request that would pass it fails
+    // (allocate and reallocate throw HeapLimitExceeded, the try forms give
+    // null) and limitReached() tells so from then on. No limit by default.
+    void setLimit(std::size_t bytes) { m_limit = bytes; }
+    std::size_t limit() const { return m_limit; }
+    bool limitReached() const { return m_limitReached; }
+
     // Bytes currently requested by live blocks, and how many blocks are live.
     std::size_t bytesInUse() const { return m_bytesInUse; }
     std::size_t blockCount() const { return m_blockCount; }
@@ -55,6 +64,7 @@ private:
     struct Header;
 
     Header* newBlock(std::size_t bytes) noexcept;
+    bool withinLimit(std::size_t oldBytes, std::size_t newBytes) noexcept;
     void link(Header* header) noexcept;
     void unlink(Header* header) noexcept;
     void release(Header* header) noexcept;
@@ -62,6 +72,16 @@ private:
     Header* m_first { nullptr };
     std::size_t m_bytesInUse { 0 };
     std::size_t m_blockCount { 0 };
+    std::size_t m_limit { std::numeric_limits<std::size_t>::max() };
+    bool m_limitReached { false };
+    bool m_refusedByLimit { false }; // the last failed request was the limit's
+};
+
+// A heap's limit refused a request: the caller asked for more than it allowed
+// itself, which is no shortage of memory.
+class HeapLimitExceeded : public std::bad_alloc {
+public:
+    const char* what() const noexcept override;
 };
 
 }

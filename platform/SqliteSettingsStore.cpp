@@ -1,5 +1,7 @@
 #include "platform/SqliteSettingsStore.h"
 
+#include "platform/ErrorReporter.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -48,8 +50,8 @@ constexpr const char* StatementSql[] = {
     "ROLLBACK",
     "SELECT name, type, data FROM settings_values WHERE key = ?1 AND fold = ?2",
     "SELECT name, type, data FROM settings_values WHERE key = ?1 ORDER BY id",
-    "INSERT INTO settings_values (key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT (key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    ("INSERT INTO settings_values (key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+     "ON CONFLICT (key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM settings_values WHERE key = ?1 AND fold = ?2",
     "SELECT path FROM settings_keys WHERE parent = ?1 ORDER BY id",
     "SELECT 1 FROM settings_keys WHERE fold = ?1",
@@ -85,8 +87,10 @@ bool execute(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// The text of the first column of the first row, or empty.
-std::string pragmaText(sqlite3* db, const char* sql, int* result = nullptr)
+// The text of the first column of the first row, or empty. `error` gets
+// SQLite's message of a failure, taken before the statement is finalised
+// (which resets it to "not an error").
+std::string pragmaText(sqlite3* db, const char* sql, int* result = nullptr, std::string* error = nullptr)
 {
     sqlite3_stmt* statement = nullptr;
     std::string answer;
@@ -96,6 +100,8 @@ std::string pragmaText(sqlite3* db, const char* sql, int* result = nullptr)
     if (rc == SQLITE_ROW) {
         if (const auto* text = sqlite3_column_text(statement, 0))
             answer = reinterpret_cast<const char*>(text);
+    } else if (error) {
+        *error = errorText(db);
     }
     sqlite3_finalize(statement);
     if (result)
@@ -121,10 +127,17 @@ bool switchToWriteAheadLog(sqlite3* db)
     }
 }
 
-// Whether the file can be read as a database at all, without writing to it.
-bool passesQuickCheck(sqlite3* db)
+// Whether the file can be read as a database at all, without writing to it;
+// `why` gets the first problem found.
+bool passesQuickCheck(sqlite3* db, std::string* why = nullptr)
 {
-    return pragmaText(db, "PRAGMA quick_check") == "ok";
+    std::string error;
+    std::string answer = pragmaText(db, "PRAGMA quick_check", nullptr, &error);
+    if (answer == "ok")
+        return true;
+    if (why)
+        *why = !error.empty() ? error : answer.substr(0, answer.find('\n'));
+    return false;
 }
 
 // Creates the missing folders of the path with the mode the user's
@@ -288,7 +301,8 @@ std::string currentExecutablePath()
 }
 
 SqliteSettingsStore::SqliteSettingsStore(const std::filesystem::path& databasePath, std::string root)
-    : m_root(std::move(root))
+    : m_databasePath(databasePath)
+    , m_root(std::move(root))
 {
     std::string why;
     if (databasePath.empty()) {
@@ -334,8 +348,9 @@ bool SqliteSettingsStore::openFile(const std::filesystem::path& databasePath, st
     }
     sqlite3_busy_timeout(m_db, BusyTimeoutMilliseconds);
     // Checked before anything is written, so a damaged file stays as it was.
-    if (!passesQuickCheck(m_db)) {
-        why = "it is damaged or not a settings database (" + errorText(m_db) + ")";
+    std::string damage;
+    if (!passesQuickCheck(m_db, &damage)) {
+        why = "it is damaged or not a settings database (" + damage + ")";
         return false;
     }
     if (sqlite3_db_readonly(m_db, "main") != 0) {
@@ -398,6 +413,10 @@ bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
         why = "it is not a settings database";
         return false;
     }
+    // A database of this layout must hold its tables before anything is
+    // written: one with other tables under the same version stays untouched.
+    if (version == SchemaVersion && !preparesStatements(why))
+        return false;
     if (writeAheadLog) {
         if (!switchToWriteAheadLog(m_db)) {
             why = "it cannot be switched to write-ahead logging (" + errorText(m_db) + ")";
@@ -413,8 +432,17 @@ bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
         execute(m_db, "ROLLBACK");
         return false;
     }
+    return preparesStatements(why);
+}
+
+bool SqliteSettingsStore::preparesStatements(std::string& why)
+{
+    // Preparing reads the schema and writes nothing.
     for (int i = 0; i < StatementCount; ++i) {
-        if (sqlite3_prepare_v3(m_db, StatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &m_statements[static_cast<std::size_t>(i)], nullptr) != SQLITE_OK) {
+        auto& statement = m_statements[static_cast<std::size_t>(i)];
+        if (statement)
+            continue;
+        if (sqlite3_prepare_v3(m_db, StatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
             why = "its tables are not those of a settings database (" + errorText(m_db) + ")";
             return false;
         }
@@ -505,14 +533,51 @@ std::optional<SettingsValue> SqliteSettingsStore::readValue(std::string_view sec
     return query.value();
 }
 
+template<typename Body>
+void SqliteSettingsStore::write(Body body)
+{
+    std::string why;
+    int code = SQLITE_OK;
+    {
+        WriteTransaction transaction(*this);
+        if (transaction.isOpen() && body() && transaction.commit())
+            return;
+        // Taken before the rollback, which clears it. The transaction is
+        // rolled back as it goes, so the file holds every write committed
+        // before this one.
+        why = errorText(m_db);
+        code = m_db ? sqlite3_errcode(m_db) & 0xFF : SQLITE_NOMEM;
+    }
+    // Another process holding the file longer than a writer waits is no
+    // fault of the file: only this write is lost.
+    if (!isPersistent() || code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return;
+    // A write the file refuses (a full disk, a file made read-only, an I/O
+    // error): the session goes on in memory
+    // from what the file holds, the file stays as it is, and the user is
+    // told once.
+    closeDatabase();
+    m_problem = "The settings file '" + m_databasePath.string() + "' cannot be written: " + why
+        + ". Settings changed now are kept only until the program ends.";
+    openInMemory(m_databasePath);
+    if (m_reporter)
+        reportError(*m_reporter, "%s", m_problem.c_str());
+    WriteTransaction transaction(*this);
+    if (transaction.isOpen() && body())
+        transaction.commit();
+}
+
+void SqliteSettingsStore::reportProblemsTo(ErrorReporter* reporter)
+{
+    m_reporter = reporter;
+}
+
 void SqliteSettingsStore::writeValue(std::string_view section, const SettingsValue& value)
 {
     std::string path, fold;
     if (!keyPath(section, path, fold))
         return;
-    WriteTransaction transaction(*this);
-    if (transaction.isOpen() && createKeyChain(path, fold) && upsert(fold, value))
-        transaction.commit();
+    write([&] { return createKeyChain(path, fold) && upsert(fold, value); });
 }
 
 void SqliteSettingsStore::deleteValue(std::string_view section, std::string_view name)
@@ -520,13 +585,11 @@ void SqliteSettingsStore::deleteValue(std::string_view section, std::string_view
     std::string path, fold;
     if (!keyPath(section, path, fold))
         return;
-    WriteTransaction transaction(*this);
-    if (!transaction.isOpen())
-        return;
-    Query query(m_statements[DeleteValue]);
-    query.bind(1, fold).bind(2, foldSettingsName(name));
-    if (query.run())
-        transaction.commit();
+    write([&] {
+        Query query(m_statements[DeleteValue]);
+        query.bind(1, fold).bind(2, foldSettingsName(name));
+        return query.run();
+    });
 }
 
 std::vector<SettingsValue> SqliteSettingsStore::values(std::string_view section) const
@@ -572,9 +635,7 @@ void SqliteSettingsStore::createSection(std::string_view section)
     std::string path, fold;
     if (!keyPath(section, path, fold))
         return;
-    WriteTransaction transaction(*this);
-    if (transaction.isOpen() && createKeyChain(path, fold))
-        transaction.commit();
+    write([&] { return createKeyChain(path, fold); });
 }
 
 void SqliteSettingsStore::deleteSection(std::string_view section)
@@ -583,9 +644,7 @@ void SqliteSettingsStore::deleteSection(std::string_view section)
     // The root itself is never deleted through its own store.
     if (section.empty() || !keyPath(section, path, fold))
         return;
-    WriteTransaction transaction(*this);
-    if (transaction.isOpen() && deleteTree(fold))
-        transaction.commit();
+    write([&] { return deleteTree(fold); });
 }
 
 void SqliteSettingsStore::replaceSection(std::string_view section, const std::vector<SettingsValue>& values)
@@ -593,14 +652,15 @@ void SqliteSettingsStore::replaceSection(std::string_view section, const std::ve
     std::string path, fold;
     if (section.empty() || !keyPath(section, path, fold))
         return;
-    WriteTransaction transaction(*this);
-    if (!transaction.isOpen() || !deleteTree(fold) || !createKeyChain(path, fold))
-        return;
-    for (const auto& value : values) {
-        if (!upsert(fold, value))
-            return;
-    }
-    transaction.commit();
+    write([&] {
+        if (!deleteTree(fold) || !createKeyChain(path, fold))
+            return false;
+        for (const auto& value : values) {
+            if (!upsert(fold, value))
+                return false;
+        }
+        return true;
+    });
 }
 
 }

@@ -12,6 +12,8 @@ struct sqlite3_stmt;
 
 namespace zelbo {
 
+class ErrorReporter;
+
 // The reader's executable name. The command-line tool opens the reader's
 // settings with settingsRootFor(ReaderExecutableName).
 inline constexpr std::string_view ReaderExecutableName = "zelbo-reader";
@@ -37,7 +39,8 @@ std::string currentExecutablePath();
 // the other's transaction to end (up to a few seconds) instead of failing.
 //
 // A database that cannot be opened for writing, or is damaged, or was not
-// made by this store, is never changed or removed. The store then runs on a
+// made by this store, is never changed or removed; nor is one that refuses a
+// write later (a full disk), which moves the session to memory from then on. The store then runs on a
 // copy in memory: the file's settings when it can still be read, or none (so
 // every read gives its default). The session stays consistent (what is
 // written can be read back) but nothing is saved; problem() says why, for
@@ -54,6 +57,11 @@ public:
     // $XDG_CONFIG_HOME/zelbo (when that is an absolute path), else in
     // ~/.config/zelbo. Empty when there is no home folder either.
     static std::filesystem::path defaultDatabasePath();
+
+    // Where a write the file refuses in the middle of a session is reported
+    // (once: the store then runs in memory); none by default. The reporter
+    // must outlive the store or be replaced first.
+    void reportProblemsTo(ErrorReporter* reporter);
 
     // Whether the settings go to the database file.
     bool isPersistent() const { return m_problem.empty(); }
@@ -93,19 +101,28 @@ private:
     bool openFile(const std::filesystem::path& databasePath, std::string& why);
     void openInMemory(const std::filesystem::path& databasePath);
     bool prepareSchema(bool writeAheadLog, std::string& why);
+    // Prepares the statements not prepared yet; false when the tables are
+    // not this store's.
+    bool preparesStatements(std::string& why);
     void closeDatabase();
 
     // The section's full key path and its folded form, or nothing for a
     // section that names no key.
     bool keyPath(std::string_view section, std::string& path, std::string& fold) const;
+    // Runs a write in a transaction of its own; when the file refuses it,
+    // moves the session to memory and runs it there.
+    template<typename Body>
+    void write(Body body);
     bool createKeyChain(const std::string& path, const std::string& fold);
     bool upsert(const std::string& keyFold, const SettingsValue& value);
     bool deleteTree(const std::string& fold);
 
     sqlite3* m_db { nullptr };
     std::array<sqlite3_stmt*, StatementCount> m_statements {};
+    std::filesystem::path m_databasePath;
     std::string m_root;
     std::string m_problem;
+    ErrorReporter* m_reporter { nullptr };
 };
 
 }

@@ -15,6 +15,10 @@ namespace {
 // A client that connects and says nothing is dropped after this long, so a
 // stray connection cannot keep a socket open for ever.
 constexpr int ReceiveTimeoutMs = 5000;
+// Connections waiting for their message at once. Each may hold a whole
+// message in its buffer, so this bounds what strangers of the same user can
+// make the reader keep; a real second start sends at once and is gone.
+constexpr int MaxPendingConnections = 8;
 
 }
 
@@ -41,10 +45,13 @@ void InstanceServer::acceptConnections()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto uid = peerUid(socket->socketDescriptor());
-        if (!uid || *uid != ::getuid()) {
+        if (!uid || *uid != ::getuid() || m_pending >= MaxPendingConnections) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        ++m_pending;
+        connect(socket, &QObject::destroyed, this, [this] { --m_pending; });
         // Room for one whole message and one byte more, which marks it as
         // too long; the sender's extra bytes are never buffered.
         socket->setReadBufferSize(HandOverHeaderBytes + MaxHandOverBytes + 1);

@@ -12,6 +12,8 @@ namespace zelbo {
 // users are refused; a message that is malformed, oversized or does not arrive
 // in time is dropped. A well-formed message is passed on through `received`
 // (synchronously, so the receiver can post its own request) and then answered.
+// At most 8 connections wait for their message at once, each holding at most
+// one message; more are closed as they come.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,9 @@ public:
     // removed first (only the holder of the lock calls this).
     bool listen(const QString& socketPath);
 
+    // Connections accepted whose message has not been handled yet.
+    int pendingConnections() const { return m_pending; }
+
 signals:
     void received(const QString& commandLine);
 
@@ -30,6 +35,7 @@ private:
     void readFrom(QLocalSocket* socket);
 
     QLocalServer* m_server;
+    int m_pending { 0 };
 };
 
 }

@@ -12,6 +12,8 @@
 #include <QPolygon>
 #include <QTransform>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace zelbo {
@@ -25,6 +27,13 @@ std::int32_t QtDrawDevice::pixelsPerInch()
 {
     QPaintDevice* device = m_painter.device();
     return device ? device->logicalDpiX() : 96;
+}
+
+qreal QtDrawDevice::devicePixelRatio() const
+{
+    QPaintDevice* device = m_painter.device();
+    const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
 }
 
 void QtDrawDevice::fillRect(const Rect& rect, Color color)
@@ -79,11 +88,17 @@ void QtDrawDevice::drawText(PlatformFont& platformFont, std::int32_t x, std::int
 
     // The run is drawn upright into an image of its own, which is then turned
     // by whole quarter turns: that moves pixels without resampling them, so a
-    // page shows the very same glyph pixels in all four orientations.
+    // page shows the very same glyph pixels in all four orientations. The
+    // image has the pixels of the device (two per page pixel each way on a
+    // screen scaled by 2), so glyphs are drawn at the size they are shown at,
+    // never drawn small and scaled up.
     const QRect box = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 2);
     if (box.isEmpty())
         return;
-    QImage picture(box.size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = devicePixelRatio();
+    QImage picture(QSize(static_cast<int>(std::ceil(box.width() * ratio)), static_cast<int>(std::ceil(box.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     {
         QPainter upright(&picture);
@@ -112,26 +127,48 @@ void QtDrawDevice::drawText(PlatformFont& platformFont, std::int32_t x, std::int
     default:
         break;
     }
-    if (font->orientation() == 900 || font->orientation() == 1800 || font->orientation() == 2700)
+    if (font->orientation() == 900 || font->orientation() == 1800 || font->orientation() == 2700) {
         picture = picture.transformed(QTransform().rotate(-font->orientation() / 10.0));
-    m_painter.drawImage(QPoint(x + corner.x(), y + corner.y()), picture);
+        picture.setDevicePixelRatio(ratio);
+    }
+    m_painter.drawImage(QPointF(x + corner.x(), y + corner.y()), picture);
 }
 
 void QtDrawDevice::drawPolyline(std::span<const Point> points, Color color)
 {
     if (points.size() < 2)
         return;
-    QPolygon polygon;
-    for (const Point& point : points)
-        polygon << toQPoint(point);
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(toQColor(color));
-    pen.setWidth(0);
-    pen.setCapStyle(Qt::FlatCap);
-    m_painter.setPen(pen);
-    m_painter.drawPolyline(polygon);
-    m_painter.restore();
+    // Each segment covers whole page pixels from its first point up to its
+    // last, which is left out. Level and upright segments are filled as
+    // rectangles: they stay one page pixel wide on a scaled screen, where a
+    // thin line would be one device pixel, and cover the same pixels
+    // whichever way they run, so a turned page turns them exactly.
+    const QColor ink = toQColor(color);
+    const qreal ratio = devicePixelRatio();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point a = points[i];
+        const Point b = points[i + 1];
+        if (a.y == b.y && a.x != b.x) {
+            m_painter.fillRect(QRect(a.x < b.x ? a.x : b.x + 1, a.y, std::abs(b.x - a.x), 1), ink);
+        } else if (a.x == b.x && a.y != b.y) {
+            m_painter.fillRect(QRect(a.x, a.y < b.y ? a.y : b.y + 1, 1, std::abs(b.y - a.y)), ink);
+        } else if (a.x != b.x || a.y != b.y) {
+            m_painter.save();
+            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen(ink);
+            pen.setCapStyle(Qt::FlatCap);
+            if (ratio == 1.0) {
+                pen.setWidth(0);
+                m_painter.setPen(pen);
+                m_painter.drawLine(toQPoint(a), toQPoint(b));
+            } else {
+                pen.setWidthF(1.0);
+                m_painter.setPen(pen);
+                m_painter.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
+            }
+            m_painter.restore();
+        }
+    }
 }
 
 void QtDrawDevice::drawPicture(const Picture& picture, const Rect& destination, Point source)

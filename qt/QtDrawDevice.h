@@ -2,6 +2,8 @@
 
 #include "layout/DrawDevice.h"
 
+#include <QtGlobal>
+
 class QPainter;
 
 namespace zelbo {
@@ -9,7 +11,8 @@ namespace zelbo {
 // A draw device over a QPainter (a window's paint event or an image). Text is
 // drawn with QtFonts as glyph runs at the given advances, turned
 // counter-clockwise by the font's orientation around the top left of its first
-// character cell; text in any other font is not drawn.
+// character cell, at the painter's device pixel ratio; text in any other font
+// is not drawn.
 class QtDrawDevice final : public DrawDevice {
 public:
     explicit QtDrawDevice(QPainter& painter);
@@ -22,6 +25,9 @@ public:
     void drawPicture(const Picture& picture, const Rect& destination, Point source) override;
 
 private:
+    // Device pixels per page pixel: above 1 on a scaled screen.
+    qreal devicePixelRatio() const;
+
     QPainter& m_painter;
 };
 

@@ -28,4 +28,10 @@ std::unique_ptr<PlatformFont> QtFontBackend::createFont(const FontRequest& reque
     return std::make_unique<QtFont>(font, request.orientation);
 }
 
+QString QtFontBackend::familyFor(std::string_view face)
+{
+    const QString family = toQString(face);
+    return !family.isEmpty() && QFontDatabase::hasFamily(family) ? family : QString::fromLatin1(FallbackFace);
+}
+
 }

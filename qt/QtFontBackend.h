@@ -3,6 +3,9 @@
 #include "layout/FontBackend.h"
 
 #include <memory>
+#include <string_view>
+
+class QString;
 
 namespace zelbo {
 
@@ -14,6 +17,10 @@ public:
     static constexpr const char* FallbackFace = "DejaVu Sans";
 
     std::unique_ptr<PlatformFont> createFont(const FontRequest& request) override;
+
+    // The family the fonts of a configured face are made of: the face when it
+    // is installed, the fallback otherwise.
+    static QString familyFor(std::string_view face);
 };
 
 }

@@ -36,6 +36,14 @@ std::shared_ptr<const Picture> QtPictureDecoder::decode(const std::vector<unsign
     if (!isAcceptedFormat(reader.format()))
         return nullptr;
     QSize size = reader.size();
+    // A picture is decoded within a budget whatever size it claims: a
+    // format that can decode straight to the smaller size (JPEG) does so, any
+    // other must fit whole; beyond, it shows as the empty space of its place.
+    const bool scalesWhileDecoding = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (size.isValid() && !scalesWhileDecoding
+        && static_cast<qint64>(size.width()) * size.height() * 4 > qint64 { PictureBudgetMb } * 1024 * 1024)
+        return nullptr;
+    reader.setAllocationLimit(PictureBudgetMb);
     if (size.isValid() && (size.width() > maxWidth || size.height() > maxHeight)) {
         // Decoding straight to the smaller size saves memory with JPEG.
         reader.setScaledSize(size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -11,8 +11,14 @@ namespace zelbo {
 // bitmap's bottom row. Width and height of the Picture are those of the
 // turned bitmap. Transparent parts are flattened onto white, since pictures
 // are copied, not blended. Anything else, or damaged data, gives nothing.
+//
+// Decoding takes at most PictureBudgetMb of memory for the image: a picture
+// whose claimed size would need more (a 30000x30000 PNG) gives nothing
+// without being decoded.
 class QtPictureDecoder final : public PictureDecoder {
 public:
+    static constexpr int PictureBudgetMb = 128;
+
     std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view contentType,
         std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t orientation) override;
 };

@@ -2,11 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelbo {
@@ -53,13 +56,46 @@ HandOverStatus decodeHandOver(const QByteArray& bytes, QString& commandLine)
     return HandOverStatus::Complete;
 }
 
-InstanceEndpoint instanceEndpoint(const QString& executablePath)
+QString sessionDisplay()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty())
+        return QStringLiteral("wayland:") + wayland;
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    if (!x11.isEmpty())
+        return QStringLiteral("x11:") + x11;
+    return {};
+}
+
+QString runtimeFolder()
+{
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (!given.isEmpty() && given.startsWith('/') && ::stat(given.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        return QFile::decodeName(given);
+
+    // The lock and the socket of a user must not be where another user can
+    // put or remove files: a folder of the user's own, closed to others.
+    const uid_t user = ::getuid();
+    const QByteArray folder
+        = QFile::encodeName(QDir::tempPath()) + "/zelbo-" + QByteArray::number(static_cast<qulonglong>(user));
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    QByteArray hash = QCryptographicHash::hash(executablePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    QString base = folder + QStringLiteral("/zelbo-") + QString::fromLatin1(hash);
+    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != user)
+        return {};
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0)
+        return {};
+    return QFile::decodeName(folder);
+}
+
+InstanceEndpoint instanceEndpoint(const InstanceIdentity& identity, const QString& runtimeFolder)
+{
+    if (runtimeFolder.isEmpty())
+        return {};
+    // Parts joined by a character no path or display name holds.
+    const QString key = identity.executablePath + QChar(0) + identity.settingsFolder + QChar(0) + identity.display;
+    QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    QString base = runtimeFolder + QStringLiteral("/zelbo-") + QString::fromLatin1(hash);
     return { base + QStringLiteral(".lock"), base + QStringLiteral(".socket") };
 }
 

@@ -1,8 +1,10 @@
 #include "reading/Book.h"
 
 #include "encodings/CodePageTable.h"
+#include "platform/ErrorReporter.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
+#include "sources/LoadStopped.h"
 #include "sources/ProgressSink.h"
 #include "sources/SourceOpener.h"
 
@@ -10,6 +12,20 @@
 #include <cstdio>
 
 namespace zelbo {
+
+namespace {
+
+// A load stopped on purpose: a book too large is told why, once; a load the
+// user cancelled needs no message, and no general one may follow it.
+void tellStopped(ErrorReporter& reporter, const LoadStopped& stop)
+{
+    if (stop.reason() == LoadStopped::Reason::Cancelled)
+        reportCancelled(reporter);
+    else
+        reportError(reporter, "%s", stop.what());
+}
+
+}
 
 Book::Book(const DocumentContext& context, std::string path)
     : m_context(context)
@@ -104,6 +120,9 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
             return true;
         }
         document = loadDocument(m_context, progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
+    } catch (const LoadStopped& stop) {
+        tellStopped(m_context.reporter, stop);
+        return false;
     } catch (...) {
         return false;
     }
@@ -129,6 +148,9 @@ bool Book::reloadKeepingChoices()
     std::unique_ptr<Document> document;
     try {
         document = loadDocument(m_context, progress.get(), *m_stream, format, m_encodingChoice, nullptr);
+    } catch (const LoadStopped& stop) {
+        tellStopped(m_context.reporter, stop);
+        return false;
     } catch (...) {
         return false;
     }

@@ -36,9 +36,11 @@ public:
     // choices. Gives nothing when the path cannot be opened or loaded, and
     // then writes nothing to the per-file state. It reports no failure in
     // general terms (the caller says "Can't open file '%s'"), only causes it
-    // found while opening (an unsupported Palm database, a loader's error);
-    // callers watch for those with an ErrorWatch on the context's reporter,
-    // so that one failure shows one message. Callers pass paths made absolute
+    // found while opening (an unsupported Palm database, a loader's error, a
+    // book too large to load); a load the user cancelled counts as told
+    // (reportCancelled) and shows nothing. Callers watch for those with an
+    // ErrorWatch on the context's reporter, so that one failure shows one
+    // message, or none. Callers pass paths made absolute
     // (absoluteBookPath), which the per-file state keeps. The context must
     // outlive the book.
     static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {});
@@ -58,7 +60,8 @@ public:
 
     // Replaces the document by one loaded with these choices (each may be -1)
     // and records them, also in the file state. A failed load, or one that
-    // throws, keeps the current document and choices and answers false.
+    // throws, keeps the current document and choices and answers false; a
+    // load stopped as too large is reported, a cancelled one is not.
     // Asked for the format the document already has and the encoding already
     // chosen, nothing is reloaded and only formatChoice is set.
     // `contentsTarget` receives generated contents entries, or none.
@@ -83,6 +86,8 @@ public:
     // True when a dictionary is attached and finds the word; the position's
     // body is then -1. Otherwise false, and the position is left alone.
     bool lookupWord(std::u16string_view word, Position& out);
+    // Whether a link id of the book leads to the paragraph.
+    bool isLinkTarget(std::int32_t body, std::int32_t index) const { return route(body).isLinkTarget(body, index); }
 
     Document& document() const { return *m_document; }
     // The dictionary document the view attaches while lookup is in use; the

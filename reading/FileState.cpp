@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -111,6 +112,21 @@ std::string formatPosition(const Position& position)
     char text[48];
     std::snprintf(text, sizeof text, "%d,%d,%d", position.paragraph, position.offset, position.body);
     return text;
+}
+
+// What one stored bookmark may cost: its value is read up to 64 KiB, cut
+// between characters. A bookmark's title is a few words the reader took from
+// the page or the user typed; even a whole paragraph fits many times over.
+constexpr std::size_t MaxBookmarkValueBytes = 65536;
+
+std::string_view boundedValue(std::string_view text)
+{
+    if (text.size() <= MaxBookmarkValueBytes)
+        return text;
+    std::size_t cut = MaxBookmarkValueBytes;
+    while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(text[cut])))
+        --cut;
+    return text.substr(0, cut);
 }
 
 // A bookmark value: "%d,%d,%d,%s", or the older "%d,%d,%s" with body 0. The
@@ -241,13 +257,43 @@ void FileState::loadBookmarks()
             setPosition(position);
         }
     }
+    // Parsed in stored order, then sorted and merged in one pass, which
+    // places them as addEntry would: inserting each at its place would move
+    // the whole list for every bookmark.
+    std::vector<ContentsEntry> bookmarks;
     for (int n = 0;; ++n) {
         const auto* text = stringNamed(std::to_string(n));
         if (!text)
             break;
-        if (auto bookmark = parseBookmark(*text))
-            addEntry(0, 0, 0, bookmark->title, bookmark->position, ContentsFlag::Bookmark, -1);
+        if (auto bookmark = parseBookmark(boundedValue(*text))) {
+            bookmark->flags = ContentsFlag::Bookmark;
+            bookmark->level = -1;
+            bookmarks.push_back(std::move(*bookmark));
+        }
     }
+    if (bookmarks.empty())
+        return;
+    // At one position the newest comes first, as addEntry places it.
+    std::reverse(bookmarks.begin(), bookmarks.end());
+    std::stable_sort(bookmarks.begin(), bookmarks.end(),
+        [](const ContentsEntry& a, const ContentsEntry& b) { return a.position < b.position; });
+    // Where addEntry would put each: after the entries before its position
+    // and the sections at it, before the bookmarks at it.
+    std::vector<ContentsEntry> merged;
+    merged.reserve(m_entries.size() + bookmarks.size());
+    auto existing = m_entries.begin();
+    for (auto& bookmark : bookmarks) {
+        while (existing != m_entries.end()
+            && (existing->position < bookmark.position
+                || (existing->position == bookmark.position && !existing->isBookmark())))
+            merged.push_back(std::move(*existing++));
+        merged.push_back(std::move(bookmark));
+    }
+    std::move(existing, m_entries.end(), std::back_inserter(merged));
+    m_entries = std::move(merged);
+    m_bookmarkCount += static_cast<std::int32_t>(bookmarks.size());
+    m_topLevelCount += static_cast<std::int32_t>(bookmarks.size());
+    m_dirty = true;
 }
 
 void FileState::setPosition(const Position& position)
@@ -539,7 +585,7 @@ std::string FileState::mostRecentFile(const SettingsStore& store)
 void FileState::prune(int count, SettingsStore& store)
 {
     auto files = storedFiles(store, false);
-    for (std::size_t i = static_cast<std::size_t>(std::max(count, 0)); i < files.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(count, 1)); i < files.size(); ++i) {
         // The bookmarks go first: a crash in between leaves a value the next
         // prune removes, never bookmarks without their file.
         if (!files[i].name.empty())

@@ -158,7 +158,8 @@ public:
     // The newest file's path (the first found among equal stamps), or empty.
     static std::string mostRecentFile(const SettingsStore& store);
     // Keeps the state of the `count` newest files and deletes the others'
-    // values and subkeys.
+    // values and subkeys. A count below 1 keeps the newest file: a stray 0 in
+    // "NumBookmarks" must not wipe every book's place and bookmarks.
     static void prune(int count, SettingsStore& store);
 
     // The name a file's value and subkey are stored under: every '%', '/' and

@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "sources/ArchivePath.h"
 
+#include <filesystem>
+
 namespace zelbo {
 
 namespace {
@@ -18,13 +20,22 @@ bool onlyOneInstanceAllowed(const SettingsStore& store)
     return !(value && value->type == SettingsValue::Type::Dword && value->dword == 0);
 }
 
-InstanceCheck checkSingleInstance(const QString& executablePath, const QString& commandLine,
-    const SettingsStore& store)
+InstanceCheck checkSingleInstance(const QString& executablePath, const std::string& settingsFolder,
+    const QString& commandLine, const SettingsStore& store)
 {
     InstanceCheck check;
     if (!onlyOneInstanceAllowed(store))
         return check;
-    check.endpoint = instanceEndpoint(executablePath);
+    // "./config" and "/home/me/config" are one folder.
+    std::error_code error;
+    std::filesystem::path settings = settingsFolder;
+    if (!settingsFolder.empty()) {
+        auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(settingsFolder, error), error);
+        if (!error)
+            settings = canonical;
+    }
+    const InstanceIdentity identity { executablePath, QString::fromStdString(settings.string()), sessionDisplay() };
+    check.endpoint = instanceEndpoint(identity, runtimeFolder());
     switch (InstanceLock::tryAcquire(check.endpoint.lockPath, check.lock)) {
     case InstanceLock::Result::Acquired:
     case InstanceLock::Result::Failed:

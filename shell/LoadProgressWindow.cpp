@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -35,14 +36,22 @@ LoadProgressWindow::LoadProgressWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
     , m_bar(new QProgressBar(this))
     , m_label(new QLabel(this))
+    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     ++s_running;
-    setModal(false);
+    // Modal once shown: while the load runs, the button is all the user
+    // can reach.
+    setWindowModality(Qt::ApplicationModal);
     setMinimumWidth(240);
     m_bar->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addWidget(m_label);
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelRequested = true;
+        m_cancel->setEnabled(false);
+    });
 }
 
 void LoadProgressWindow::setTitle(std::string_view title)
@@ -86,6 +95,9 @@ void LoadProgressWindow::repaintText()
 {
     m_bar->repaint();
     m_label->repaint();
+    // The press of Cancel arrives here; the window is modal, so no other
+    // input can reach the frame in the middle of the load.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 ProgressFactory loadProgressFactory(QWidget* owner)

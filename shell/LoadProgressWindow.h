@@ -8,13 +8,16 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace zelbo {
 
-// The small window that shows how far a long load has come: a progress bar
-// and the amount read with the speed. It stays hidden until LoadProgress
-// decides to show it. The load runs on the user-interface thread, so showing
-// and painting are forced at once.
+// The small window that shows how far a long load has come: a progress bar,
+// the amount read with the speed, and a Cancel button. It stays hidden until
+// LoadProgress decides to show it. The load runs on the user-interface
+// thread, so showing and painting are forced at once; while it is shown the
+// window is modal, and input reaches its button alone whenever the text is
+// painted.
 class LoadProgressWindow final : public QDialog, public ProgressWindow {
 public:
     explicit LoadProgressWindow(QWidget* owner);
@@ -35,13 +38,17 @@ public:
     void show() override;
     void repaint() override;
     void repaintText() override;
+    bool cancelRequested() override { return m_cancelRequested; }
 
     QProgressBar* bar() const { return m_bar; }
     QLabel* label() const { return m_label; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     QProgressBar* m_bar;
     QLabel* m_label;
+    QPushButton* m_cancel;
+    bool m_cancelRequested { false };
     // Sizes above the bar's int range are shifted down to fit.
     int m_shift { 0 };
 };

@@ -107,17 +107,22 @@ int main(int argc, char** argv)
 
     // Every setting lives under "Software\Zelbo\" and this executable's name.
     const std::string executable = currentExecutablePath();
-    auto store = std::make_unique<SqliteSettingsStore>(SqliteSettingsStore::defaultDatabasePath(),
-        settingsRootFor(executable));
+    const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
+    auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
     const std::string storeProblem = store->problem();
+    SqliteSettingsStore& settingsFile = *store;
 
-    InstanceCheck instance = checkSingleInstance(QString::fromStdString(executable), app.commandLine(), *store);
+    InstanceCheck instance = checkSingleInstance(
+        QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
     if (instance.handedOver)
         return 255;
 
     ApplicationContext services(
         std::move(store), std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
     ReaderContext& context = services.context();
+    // A write the file refuses later in the session is told once, then the
+    // session goes on in memory.
+    settingsFile.reportProblemsTo(&context.reporter);
 
     int result = 0;
     {
@@ -156,5 +161,6 @@ int main(int argc, char** argv)
         result = app.exec();
         app.setMainWindow(nullptr);
     }
+    settingsFile.reportProblemsTo(nullptr);
     return result;
 }

@@ -6,6 +6,8 @@
 #include "sources/ArchivePath.h"
 #include "sources/ZipArchive.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -157,6 +159,14 @@ OpenFileDialog::OpenFileDialog(const SourceContext& context, const std::string& 
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) { activate(item); });
     m_list->setFocus();
 
+    // A phone has no Escape or Enter key to end the dialog with.
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setFocusPolicy(Qt::NoFocus);
+    for (QAbstractButton* button : m_buttons->buttons())
+        button->setFocusPolicy(Qt::NoFocus);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &OpenFileDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &OpenFileDialog::reject);
+
     resize(parent ? parent->size() : QSize(320, 480));
 
     m_folder = startingFolder(startFolder);
@@ -240,7 +250,11 @@ void OpenFileDialog::resizeEvent(QResizeEvent* event)
     // One pixel past the left, top and right edges, so the text's own frame
     // does not show there.
     m_pathText->setGeometry(-1, -1, width() + 2, textHeight + 1);
-    m_list->setGeometry(0, textHeight, width(), std::max(0, height() - textHeight));
+    const int buttonsHeight = m_buttons->sizeHint().height();
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutBottomMargin);
+    m_buttons->setGeometry(margin, std::max(textHeight, height() - buttonsHeight - margin),
+        std::max(0, width() - 2 * margin), buttonsHeight);
+    m_list->setGeometry(0, textHeight, width(), std::max(0, m_buttons->y() - margin - textHeight));
     m_list->setColumnWidth(0, std::max(0, width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     if (QTreeWidgetItem* item = m_list->currentItem())
         m_list->scrollToItem(item);
@@ -249,7 +263,11 @@ void OpenFileDialog::resizeEvent(QResizeEvent* event)
 void OpenFileDialog::fillList()
 {
     const bool inArchive = m_archive != nullptr;
-    m_pathText->setText(displayName(inArchive ? m_archivePath : m_folder, false));
+    // Inside an archive, the archive and the folder within it.
+    if (inArchive && m_folder.size() > m_archivePath.size())
+        m_pathText->setText(displayName(m_archivePath, false) + displayName(m_folder.substr(m_archivePath.size()), true));
+    else
+        m_pathText->setText(displayName(inArchive ? m_archivePath : m_folder, false));
     m_list->clear();
     m_names.clear();
 
@@ -271,7 +289,8 @@ void OpenFileDialog::fillList()
         fs::directory_iterator it(m_folder, fs::directory_options::skip_permission_denied, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {
             std::string name = it->path().filename().string();
-            if (name == "." || name == "..")
+            // "." and "..", and the files and folders that are hidden.
+            if (name.empty() || name.front() == '.')
                 continue;
             std::error_code typeError;
             add(std::move(name), it->is_directory(typeError));

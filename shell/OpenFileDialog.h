@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class QDialogButtonBox;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -44,8 +45,11 @@ int imageForFileName(std::string_view name, bool insideArchive);
 // form the book opener takes.
 //
 // Folders of this computer are separated by '/'; '/' is the top, where there
-// is no "..". Inside an archive the current folder reads like a chosen path:
-// "/books/lib.zip\ru\tales". Errors ("Can't open zip file", "Invalid or
+// is no "..". Their hidden files and folders (names starting with '.') are not
+// listed. Inside an archive the current folder, shown in the path text, reads
+// like a chosen path: "/books/lib.zip\ru\tales". OK takes the selected
+// item as Enter does and Cancel ends the dialog, for screens without keys.
+// Errors ("Can't open zip file", "Invalid or
 // unsupported ZIP file") go through reportError, so they show as "Error"
 // boxes in the reader and can be collected in tests.
 class OpenFileDialog final : public QDialog {
@@ -73,6 +77,7 @@ public:
 
     QLineEdit* pathText() const { return m_pathText; }
     QTreeWidget* fileList() const { return m_list; }
+    QDialogButtonBox* buttons() const { return m_buttons; }
     // The names of the list, top to bottom.
     std::vector<std::string> itemNames() const;
     // Activates the item of that name, as a tap or Enter on it would; false
@@ -102,6 +107,7 @@ private:
 
     QLineEdit* m_pathText { nullptr };
     QTreeWidget* m_list { nullptr };
+    QDialogButtonBox* m_buttons { nullptr };
     std::string m_folder;
     std::string m_result;
     // While an archive is browsed: its path and the folder the dialog was in

@@ -3,10 +3,12 @@
 #include "shell/KeyTranslation.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/ReaderApp.h"
+#include "shell/SettingsCommands.h"
 #include "shell/VEZEvodi.h"
 
 #include "view/KeyMap.h"
 #include "reading/Book.h"
+#include "dictionary/HunspellStems.h"
 #include "layout/ColorTable.h"
 #include "layout/PageScene.h"
 #include "layout/StatusLine.h"
@@ -50,6 +52,8 @@ ReaderView::ReaderView(VEZEvodi& frame)
     context.colors.load(context.settings);
     m_controller = std::make_unique<ReaderController>(
         *this, context.settings, context.keys, context.fonts, *m_measureDevice);
+    m_controller->setHunspellFolders(systemHunspellFolders());
+    m_controller->setTouchScreen(touchScreenPresent());
 
     for (ReaderTimer timer : { ReaderTimer::Save, ReaderTimer::EntryBox, ReaderTimer::Autoscroll, ReaderTimer::Clock })
         connect(&timerOf(timer), &QTimer::timeout, this, [this, timer] { m_controller->timerTick(timer); });
@@ -136,6 +140,11 @@ void ReaderView::beep()
 void ReaderView::reportError(std::string_view message)
 {
     zelbo::reportError(m_frame.context().reporter, "%s", std::string(message).c_str());
+}
+
+void ReaderView::configureDictionaries()
+{
+    m_frame.configureDictionaries();
 }
 
 void ReaderView::paintTo(QPainter& painter, const Rect& update)

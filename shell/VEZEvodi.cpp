@@ -1,14 +1,18 @@
 #include "shell/VEZEvodi.h"
 
+#include "shell/DictionariesDialog.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
 #include "shell/ReaderView.h"
+#include "shell/SettingsCommands.h"
 
 #include "view/BookPaths.h"
 #include "view/CommandIds.h"
 #include "view/KeyMap.h"
 #include "reading/Book.h"
+#include "dictionary/DictionaryList.h"
+#include "dictionary/HunspellStems.h"
 #include "sources/ArchivePath.h"
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
@@ -17,11 +21,14 @@
 #include "reading/FileState.h"
 
 #include <QAction>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 static void initIconResources()
 {
@@ -35,6 +42,9 @@ const QEvent::Type OpenRequestEvent::EventType = static_cast<QEvent::Type>(QEven
 namespace {
 
 constexpr int RecentFilesShown = 8;
+// The smallest side of a control a finger hits reliably, in device-independent
+// pixels, as the touch platforms' guidelines recommend (44 to 48).
+constexpr int TouchTargetSize = 48;
 
 // The command-bar buttons in their order, with their icons and tool tips.
 struct BarButton {
@@ -173,12 +183,15 @@ void VEZEvodi::buildCommandBar()
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
     m_commandBar->setMovable(false);
     m_commandBar->setFloatable(false);
-    m_commandBar->setIconSize(QSize(16, 16));
+    const bool touch = touchScreenPresent();
+    m_commandBar->setIconSize(touch ? QSize(24, 24) : QSize(16, 16));
     m_commandBar->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const auto& button : BarButtons) {
         QAction* action = makeAction(button.id, QString());
         action->setIcon(QIcon(QString::fromLatin1(button.icon)));
         m_commandBar->addAction(action);
+        if (QWidget* widget = m_commandBar->widgetForAction(action); widget && touch)
+            widget->setMinimumSize(TouchTargetSize, TouchTargetSize);
     }
     addToolBar(Qt::TopToolBarArea, m_commandBar);
 }
@@ -250,6 +263,9 @@ std::optional<CommandState> VEZEvodi::commandState(int id) const
 {
     if (id >= command::RecentFirst && id <= command::RecentLast)
         return CommandState {};
+    // The settings dialogs act on the open page: not before it is shown.
+    if (isSettingsCommand(id))
+        return m_isReaderView ? std::optional(CommandState {}) : std::nullopt;
     switch (id) {
     case command::Fullscreen:
         return CommandState { true, m_fullscreen };
@@ -271,6 +287,11 @@ void VEZEvodi::runCommand(int id)
 {
     if (id >= command::RecentFirst && id <= command::RecentLast) {
         openRecent(id - command::RecentFirst);
+        return;
+    }
+    if (isSettingsCommand(id)) {
+        if (auto* view = readerView())
+            runSettingsCommand(id, m_context, *view);
         return;
     }
     switch (id) {
@@ -346,11 +367,32 @@ void VEZEvodi::fillRecentFiles()
 void VEZEvodi::fillDictionaries()
 {
     m_dictionariesMenu->clear();
+    const auto items = dictionaryMenuItems(loadDictionaryList(m_context.settings),
+        static_cast<std::size_t>(command::DictionaryLast - command::DictionaryFirst + 1));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int id = command::DictionaryFirst + static_cast<int>(i);
+        QAction* action = m_dictionariesMenu->addAction(toQString(items[i].text));
+        action->setData(id);
+        action->setCheckable(true);
+        action->setChecked(items[i].checked);
+        auto state = routedState(id);
+        action->setEnabled(state && state->enabled);
+        connect(action, &QAction::triggered, this, [this, id] { dispatchCommand(id); });
+    }
+    if (!items.empty())
+        m_dictionariesMenu->addSeparator();
     QAction* configure = m_dictionariesMenu->addAction(QStringLiteral("Configure..."));
     configure->setData(command::ConfigureDictionaries);
     auto state = routedState(command::ConfigureDictionaries);
     configure->setEnabled(state && state->enabled);
     connect(configure, &QAction::triggered, this, [this] { dispatchCommand(command::ConfigureDictionaries); });
+}
+
+void VEZEvodi::configureDictionaries()
+{
+    m_autoscrollActive = false;
+    DictionariesDialog dialog(m_context.settings, m_context.reporter, m_openDialog, systemHunspellFolders(), this);
+    dialog.exec();
 }
 
 void VEZEvodi::openRecent(int index)
@@ -443,14 +485,11 @@ bool VEZEvodi::startupOpen()
         path = FileState::mostRecentFile(m_context.settings);
 
     bool retried = false;
+    bool failed = false;
     std::unique_ptr<Book> book;
     for (;;) {
         if (isArchiveName(path)) {
-            std::string archive = path;
-            std::string folder = archive;
-            path = m_openDialog ? m_openDialog(folder) : std::string();
-            if (m_openDialog && folder != archive)
-                m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+            path = chooseInArchive(path);
         } else if (path.empty()) {
             std::string stored = getSetting(m_context.settings, settings::OpenPath);
             std::string folder = stored;
@@ -461,7 +500,9 @@ bool VEZEvodi::startupOpen()
             }
         }
         if (path.empty()) {
-            reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
+            // After a book that did not open, its failure is what was reported.
+            if (!failed)
+                reportError(m_context.reporter, "No file name provided on the command line, and no recent files found.");
             return false;
         }
         ErrorWatch watch(m_context.reporter);
@@ -478,6 +519,7 @@ bool VEZEvodi::startupOpen()
         // A cause already reported while opening is the one message.
         if (!watch.reported())
             reportError(m_context.reporter, "Can't open file '%s'", path.c_str());
+        failed = true;
         path.clear();
     }
 
@@ -490,6 +532,33 @@ bool VEZEvodi::startupOpen()
         setWindowTitle(toQString(fileNamePart(path)));
     }
     return true;
+}
+
+std::string VEZEvodi::chooseInArchive(const std::string& archive)
+{
+    if (!m_openDialog)
+        return {};
+    std::string folder = archive;
+    std::string path = m_openDialog(folder);
+    if (folder != archive)
+        m_context.settings.writeString(settings::section::Parameters, settings::OpenPath.name, folder);
+    return path;
+}
+
+void VEZEvodi::openHandedOver(const std::string& path)
+{
+    // A file manager hands over an archive as it would a book: it is browsed
+    // as one named at start-up is, never opened as a text. Before the first
+    // book shows, the start-up itself may be asking.
+    if (!isArchiveName(path)) {
+        openPathInView(path);
+        return;
+    }
+    if (!m_isReaderView)
+        return;
+    std::string chosen = chooseInArchive(path);
+    if (!chosen.empty())
+        openPathInView(chosen);
 }
 
 void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
@@ -570,7 +639,7 @@ bool VEZEvodi::event(QEvent* event)
     }
     if (event->type() == OpenRequestEvent::EventType) {
         if (const auto& path = static_cast<OpenRequestEvent*>(event)->path())
-            openPathInView(path->toStdString());
+            openHandedOver(path->toStdString());
         return true;
     }
     return QMainWindow::event(event);

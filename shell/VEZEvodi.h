@@ -77,9 +77,14 @@ public:
     // when it fails; the current book stays.
     bool openPathInView(const std::string& path);
     // A command line handed over by another start: posts an open request for
-    // it (nothing for "-d") and brings this window forward.
+    // it (nothing for "-d") and brings this window forward. The request opens
+    // the path as start-up would: an archive is browsed in the Open file
+    // dialog, which opens an archive of one book at once.
     void receiveHandOver(const QString& commandLine);
 
+    // Runs the Dictionaries dialog (modal); "&Add..." asks through the Open
+    // file dialog.
+    void configureDictionaries();
     // Installs the Open file dialog; without one "Open..." is unavailable and
     // start-up gets no path from asking.
     void setOpenDialog(OpenDialog dialog) { m_openDialog = std::move(dialog); }
@@ -126,6 +131,13 @@ private:
     void openRecent(int index);
     void openWithDialog();
     void installReaderView(std::unique_ptr<Book> book);
+    // The Open file dialog inside an archive (which gives its book at once
+    // when it holds one only); the folder it ends in, when another, becomes
+    // "OpenPath". Empty when cancelled or without a dialog.
+    std::string chooseInArchive(const std::string& archive);
+    // A path another start handed over, opened by the rules of start-up: an
+    // archive is browsed.
+    void openHandedOver(const std::string& path);
     // The commands of the pane: none while the placeholder shows.
     CommandTarget* paneCommands() const;
 

@@ -1,5 +1,7 @@
 #include "sources/LoadProgress.h"
 
+#include "sources/LoadStopped.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -60,6 +62,8 @@ void LoadProgress::report(std::uint32_t position)
         m_window->repaintText();
         m_lastTextTick = now;
     }
+    if (m_shown && m_window->cancelRequested())
+        throw LoadStopped::cancelled();
 }
 
 }

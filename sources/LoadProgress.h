@@ -26,12 +26,17 @@ public:
     virtual void repaint() = 0;
     // Paints the text line at once.
     virtual void repaintText() = 0;
+    // Whether the user asked to stop the load (the window's Cancel button);
+    // asked after every repaint.
+    virtual bool cancelRequested() = 0;
 };
 
 // Shows how far a load has come: the bar at most once per 64 KiB of progress,
 // the window only when the load is still running after 0.7 seconds (short
 // loads cause no flicker), and "%d KB  %d KB/s" at most about twice a second,
-// the speed taken over the last second or so.
+// the speed taken over the last second or so. Once the window is shown, a
+// press of its Cancel button stops the load: the next report throws
+// LoadStopped (Reason::Cancelled), which leaves the loader like a read error.
 class LoadProgress final : public ProgressSink {
 public:
     // Takes the window (destroyed with this object) and titles it

@@ -216,10 +216,13 @@ bool PalmDocSource::parse()
     if (m_bytes.readAt(RecordListOffset + RecordEntrySize, entries.data(), entries.size()) != entries.size())
         return false;
     m_rows.resize(count);
-    auto closes = [this](Row& row, std::uint64_t nextOffset) {
+    // Every record must lie within the bytes: a list pointing past the end
+    // would describe gigabytes of text that are not there.
+    const std::uint64_t length = m_bytes.length();
+    auto closes = [this, length](Row& row, std::uint64_t nextOffset) {
         // Unsigned: an offset below the row's own fails as well.
         std::uint64_t stored = nextOffset - row.fileOffset;
-        if (nextOffset < row.fileOffset || stored > m_recordSize)
+        if (nextOffset < row.fileOffset || stored > m_recordSize || nextOffset > length)
             return false;
         row.storedSize = static_cast<std::uint32_t>(stored);
         return true;
@@ -231,7 +234,7 @@ bool PalmDocSource::parse()
     }
     // The last text record runs to the next record (bookmarks and the like
     // may follow the text), or to the end of the file.
-    std::uint64_t lastEnd = m_bytes.length();
+    std::uint64_t lastEnd = length;
     if (record0.databaseRecords > count + 1) {
         unsigned char entry[4];
         if (m_bytes.readAt(RecordListOffset + (count + 1) * RecordEntrySize, entry, 4) != 4)

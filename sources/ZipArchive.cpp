@@ -29,6 +29,15 @@ constexpr std::size_t MaximumCommentSize = 65535;
 constexpr std::uint16_t DataDescriptorFlag = 0x0008;
 constexpr std::uint16_t Utf8NameFlag = 0x0800;
 
+// What one archive may hold. Book archives have a few thousand members at
+// most, a few folders deep; each folder level of a member's path is a node of
+// the tree, so without these a small archive of very deep paths would take
+// gigabytes and many seconds to list. Past them the archive is refused like
+// a damaged one.
+constexpr std::size_t MaximumMembers = 65535;
+constexpr std::size_t MaximumDepth = 256;
+constexpr std::size_t MaximumNodes = 262144;
+
 constexpr std::uint16_t MethodStored = 0;
 constexpr std::uint16_t MethodDeflated = 8;
 
@@ -124,6 +133,8 @@ bool ZipArchive::readDirectory()
 {
     m_root = std::make_unique<Node>();
     m_root->isDirectory = true;
+    m_nodeCount = 0;
+    m_memberCount = 0;
     m_currentDirectory = m_root.get();
     m_listingDirectory = nullptr;
     m_member = nullptr;
@@ -160,6 +171,8 @@ bool ZipArchive::walkLocalHeaders(std::uint8_t& host)
         // cannot find them: the central directory has them.
         if (member.flags & DataDescriptorFlag) {
             m_root->children.clear();
+            m_nodeCount = 0;
+            m_memberCount = 0;
             return readCentralDirectory(host);
         }
         if (nameLength == 0)
@@ -252,7 +265,10 @@ bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
     // Folder entries: folders come from the members' paths.
     if (name.ends_with('/'))
         return true;
+    if (++m_memberCount > MaximumMembers)
+        return false;
     Node* directory = m_root.get();
+    std::size_t depth = 0;
     const bool utf8 = header.flags & Utf8NameFlag;
     std::size_t start = 0;
     for (;;) {
@@ -261,6 +277,8 @@ bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
         if (slash == std::string_view::npos) {
             if (part.empty() || part == "." || part == "..")
                 return true;
+            if (++m_nodeCount > MaximumNodes)
+                return false;
             auto node = std::make_unique<Node>();
             node->parent = directory;
             node->utf8Name = utf8;
@@ -273,8 +291,12 @@ bool ZipArchive::addMember(std::string_view name, const MemberHeader& header)
         }
         // Empty, "." and ".." parts name no folder inside the archive.
         if (!part.empty() && part != "." && part != "..") {
+            if (++depth > MaximumDepth)
+                return false;
             auto it = directory->children.find(part);
             if (it == directory->children.end()) {
+                if (++m_nodeCount > MaximumNodes)
+                    return false;
                 auto child = std::make_unique<Node>();
                 child->parent = directory;
                 child->isDirectory = true;

@@ -46,8 +46,10 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // Builds the tree. False for a damaged, truncated or unsupported archive;
-    // nothing else may be used then.
+    // Builds the tree. False for a damaged, truncated or unsupported archive,
+    // and for one beyond what a book archive holds (more than 65,535 members,
+    // paths more than 256 folders deep, more than 262,144 files and folders
+    // in all); nothing else may be used then.
     bool readDirectory();
 
     // Moves the current folder: ".." to the parent (fails at the root), a
@@ -143,6 +145,9 @@ private:
     std::string m_configuredEncoding;
     std::uint32_t m_blockSize;
     std::unique_ptr<Node> m_root;
+    // Tree nodes and members so far while the directory is read; both bounded.
+    std::size_t m_nodeCount { 0 };
+    std::size_t m_memberCount { 0 };
     Node* m_currentDirectory;
     const Node* m_listingDirectory { nullptr };
     Children::const_iterator m_listing;

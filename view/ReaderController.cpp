@@ -1,8 +1,12 @@
 #include "view/ReaderController.h"
 
 #include "view/CommandIds.h"
+#include "view/Popup.h"
+#include "view/Taps.h"
 #include "view/TypedInput.h"
 
+#include "dictionary/DictionaryDocument.h"
+#include "dictionary/DictionaryList.h"
 #include "layout/StatusLine.h"
 #include "platform/SettingsStore.h"
 #include "reading/Book.h"
@@ -18,32 +22,16 @@ namespace {
 
 // How far the stylus may wander from where it went down and still tap.
 constexpr int TapSlop = 4;
+// No popup shows more of a note than this.
+constexpr std::size_t NoteLimit = 4000;
+// The Escape key: leaves the dictionary when it is bound to nothing else.
+constexpr int EscapeKey = 0x1B;
 
 std::int32_t bodyLength(const Book& book, std::int32_t body)
 {
     return book.paragraphStart(body, book.paragraphCount(body));
 }
 
-}
-
-std::string selectedDictionaryPath(std::string_view setting)
-{
-    std::string_view selected;
-    std::size_t from = 0;
-    while (from <= setting.size()) {
-        std::size_t cut = std::min(setting.find('?', from), setting.size());
-        std::string_view piece = setting.substr(from, cut - from);
-        from = cut + 1;
-        if (piece.empty())
-            continue;
-        if (piece.front() == '*') {
-            selected = piece.substr(1);
-            break;
-        }
-        if (selected.empty())
-            selected = piece;
-    }
-    return std::string(selected);
 }
 
 ReaderController::ReaderController(ReaderControllerHost& host, SettingsStore& store, KeyMap& keys,
@@ -58,6 +46,8 @@ ReaderController::ReaderController(ReaderControllerHost& host, SettingsStore& st
     m_autoscrollMode = getSetting(store, settings::AutoscrollMode);
     m_rotateButtons = getSetting(store, settings::RotateButtons) != 0;
     m_useDictionary = getSetting(store, settings::UseDictionary) != 0;
+    m_notePopup = getSetting(store, settings::NotePopup) != 0;
+    setTouchScreen(false);
     m_model = std::make_unique<ReadingView>(fonts, measuringDevice, DisplaySettings::read(store), this);
 }
 
@@ -69,6 +59,11 @@ ReaderController::~ReaderController()
     FileState::prune(getSetting(m_store, settings::NumBookmarks), m_store);
     // The model calls back into this object while it goes.
     m_model.reset();
+}
+
+void ReaderController::setTouchScreen(bool touchScreen)
+{
+    m_tapZones = m_store.getInt(settings::section::Parameters, settings::TapZones, touchScreen ? 1 : 0) != 0;
 }
 
 void ReaderController::start(std::int32_t width, std::int32_t height)
@@ -95,20 +90,112 @@ void ReaderController::setBook(std::unique_ptr<Book> book)
 
 bool ReaderController::showDictionary()
 {
-    std::string selected = selectedDictionaryPath(getSetting(m_store, settings::Dictionary));
-    if (selected.empty()) {
-        m_host.reportError("No dictionaries found. Please add at least one in Options->Dictionaries");
+    if (!prepareDictionary().ok)
         return false;
+    m_model->goToPosition({ 0, 0, -1 });
+    return true;
+}
+
+ReaderController::DictionaryReady ReaderController::prepareDictionary()
+{
+    const DictionaryList list = loadDictionaryList(m_store);
+    const std::optional<std::string> path = list.currentPath();
+    if (!path) {
+        m_host.reportError("No dictionaries found. Please add at least one in Options->Dictionaries");
+        return {};
     }
-    // Dictionary files are not read by this build yet.
-    m_host.reportError("Can't open file '" + selected + "'");
-    return false;
+    DictionaryReady ready { true, false };
+    if (!m_dictionary || *path != m_dictionaryPath) {
+        std::string message;
+        auto opened = openDictionaryDocument(*path, message, m_hunspellFolders);
+        if (!opened) {
+            m_host.reportError(message);
+            return {};
+        }
+        if (Book* current = book(); current && current->dictionary() == m_dictionary.get())
+            current->attachDictionary(nullptr);
+        m_dictionary = std::move(opened);
+        m_dictionaryPath = *path;
+        ready.changed = true;
+    }
+    if (Book* current = book())
+        current->attachDictionary(m_dictionary.get());
+    return ready;
+}
+
+void ReaderController::dropDictionaryHistory()
+{
+    m_history.dropDictionaryEntries();
+    PageFormatter* formatter = m_model->formatter();
+    Book* current = book();
+    if (!formatter || !current || formatter->start().body != -1)
+        return;
+    Position found { 0, 0, -1 };
+    if (m_lastWord.empty() || !current->lookupWord(m_lastWord, found))
+        found = { 0, 0, -1 };
+    m_model->goToPosition(found);
+}
+
+void ReaderController::chooseDictionary(std::int32_t index)
+{
+    selectDictionary(m_store, index);
+    DictionaryReady ready = prepareDictionary();
+    if (ready.ok && ready.changed)
+        dropDictionaryHistory();
+}
+
+void ReaderController::pushHistory()
+{
+    if (PageFormatter* formatter = m_model->formatter())
+        m_history.push(formatter->start());
+}
+
+void ReaderController::historyBack()
+{
+    clearAutoscroll();
+    PageFormatter* formatter = m_model->formatter();
+    if (!formatter)
+        return;
+    if (auto target = m_history.back(formatter->start()))
+        m_model->goToPosition(*target);
+}
+
+void ReaderController::historyForward()
+{
+    clearAutoscroll();
+    PageFormatter* formatter = m_model->formatter();
+    if (!formatter)
+        return;
+    if (auto target = m_history.forward(formatter->start()))
+        m_model->goToPosition(*target);
+}
+
+void ReaderController::leaveDictionary()
+{
+    PageFormatter* formatter = m_model->formatter();
+    if (!formatter)
+        return;
+    if (auto target = m_history.leaveDictionary(formatter->start()))
+        m_model->goToPosition(*target);
+}
+
+Position ReaderController::currentBookPosition() const
+{
+    PageFormatter* formatter = m_model->formatter();
+    return m_history.bookPosition(formatter ? formatter->start() : Position {});
 }
 
 std::u16string ReaderController::selectedText() const
 {
     Book* current = book();
     return current ? zelbo::selectedText(*current, m_selection) : std::u16string();
+}
+
+std::int32_t ReaderController::clockAreaWidth() const
+{
+    const PageFormatter* formatter = m_model->formatter();
+    DrawContext context(m_model->fontCache(), m_model->measuringDevice());
+    return statusTextAreaWidth(context, m_clockEnable, book(), formatter ? formatter->start().body : 0);
 }
 
 PageScene ReaderController::scene() const
@@ -118,12 +205,26 @@ PageScene ReaderController::scene() const
     scene.clockAreaWidth = clockAreaWidth();
     scene.entryText = m_typedInput;
     scene.entryBoxVisible = m_entryBoxVisible;
+    if (m_model->popupVisible()) {
+        scene.popup = m_model->popupRect();
+        scene.popupLines = m_popupLines;
+        scene.popupVisible = true;
+    }
     return scene;
 }
 
 std::optional<CommandState> ReaderController::commandState(int id) const
 {
+    if (id >= command::DictionaryFirst && id <= command::DictionaryLast)
+        return CommandState {};
     switch (id) {
+    case command::Ok:
+    case command::ConfigureDictionaries:
+        return CommandState {};
+    case command::Back:
+        return CommandState { m_history.canGoBack(), false };
+    case command::Forward:
+        return CommandState { m_history.canGoForward(), false };
     case command::LineBackward:
     case command::LineForward:
     case command::PageBackward:
@@ -144,7 +245,23 @@ std::optional<CommandState> ReaderController::commandState(int id) const
 
 void ReaderController::runCommand(int id)
 {
+    if (id >= command::DictionaryFirst && id <= command::DictionaryLast) {
+        chooseDictionary(id - command::DictionaryFirst);
+        return;
+    }
     switch (id) {
+    case command::Ok:
+        leaveDictionary();
+        break;
+    case command::ConfigureDictionaries:
+        m_host.configureDictionaries();
+        break;
+    case command::Back:
+        historyBack();
+        break;
+    case command::Forward:
+        historyForward();
+        break;
     case command::LineBackward:
         if (!autoscrollHook(false))
             m_model->scrollView(true, ReadingView::Line);
@@ -228,6 +345,10 @@ bool ReaderController::keyDown(int code, bool autoRepeat, bool alt)
     if (code < 0 || code == 32 || alt)
         return false;
     auto mapped = m_keys.lookup(code, keyRotation());
+    if (!mapped && code == EscapeKey) {
+        m_host.queueCommand(command::Ok);
+        return true;
+    }
     if (!mapped)
         return false;
     if (!autoRepeat || m_host.lastQueuedCommand() != *mapped)
@@ -297,6 +418,75 @@ void ReaderController::rotate(int delta)
     m_host.invalidateAll();
 }
 
+bool ReaderController::applyDisplaySettings(const DisplaySettings& edited)
+{
+    const DisplayChanges changes = displayChanges(m_model->settings(), edited);
+    if (!changes.any())
+        return false;
+    DisplaySettings next = m_model->settings();
+    if (changes.text) {
+        next.fontFace = edited.fontFace;
+        next.fontSize = edited.fontSize;
+        next.fontBold = edited.fontBold;
+        next.clearType = edited.clearType;
+        next.orientation = edited.orientation;
+        next.margins = edited.margins;
+        next.justify = edited.justify;
+        next.hyphenate = edited.hyphenate;
+        writeTextValues(m_store, next);
+    }
+    if (changes.page) {
+        next.bottomMargin = edited.bottomMargin;
+        next.showProgress = edited.showProgress;
+        next.columns = edited.columns;
+        writePageValues(m_store, next, m_rotateButtons);
+    }
+    m_model->applyDisplaySettings(next);
+    m_model->hidePopup();
+    m_host.invalidateAll();
+    return true;
+}
+
+AutoscrollSettings ReaderController::autoscrollSettings() const
+{
+    return { m_autoscrollEnable, m_clockEnable, m_autoscrollMode, m_autoscrollTimeout };
+}
+
+bool ReaderController::applyAutoscrollSettings(const AutoscrollSettings& edited)
+{
+    if (edited == autoscrollSettings())
+        return false;
+    // A running scroll keeps its period; the next forward command takes the
+    // new values.
+    m_autoscrollEnable = edited.enable;
+    m_clockEnable = edited.clock;
+    m_autoscrollMode = edited.mode;
+    m_autoscrollTimeout = edited.timeout;
+    writeAutoscrollSettings(m_store, edited);
+    // The clock's area of the status line changed.
+    m_host.invalidateAll();
+    return true;
+}
+
+void ReaderController::colorsChanged()
+{
+    if (Book* current = book())
+        current->document().flushPictures();
+    m_model->hidePopup();
+    m_host.invalidateAll();
+}
+
+void ReaderController::stylesChanged()
+{
+    Book* current = book();
+    PageFormatter* formatter = m_model->formatter();
+    if (!current || !formatter)
+        return;
+    const Position at = formatter->start();
+    current->reloadKeepingChoices();
+    m_model->goToPosition(at);
+}
+
 void ReaderController::copySelection()
 {
     clearAutoscroll();
@@ -357,7 +547,8 @@ void ReaderController::typeCharacter(char16_t c)
             m_host.queueCommand(command::Find);
             return;
         }
-        if (c < 32 || m_typedInput.size() >= MaxTypedInput)
+        // Control characters (Delete, 127, among them) are not typed text.
+        if (c < 32 || (c >= 0x7F && c < 0xA0) || m_typedInput.size() >= MaxTypedInput)
             return;
         m_typedInput += c;
         break;
@@ -380,8 +571,10 @@ void ReaderController::actOnTypedInput()
     case TypedRequest::Kind::NotANumber:
         if (base.body == -1 && current) {
             Position found = base;
-            if (current->lookupWord(m_typedInput, found))
+            if (current->lookupWord(m_typedInput, found)) {
                 m_model->goToPosition(found);
+                m_lastWord = m_typedInput;
+            }
         }
         showEntryBox();
         return;
@@ -489,36 +682,141 @@ void ReaderController::applySelection(const TextRange& range)
 
 void ReaderController::tapAt(Point screen)
 {
+    m_lastTap = {};
     if (m_model->popupVisible()) {
         m_model->hidePopup();
+        m_lastTap.kind = TapResult::Kind::ClosedPopup;
         return;
     }
+    tapOnPage(m_model->geometry().screenToPage(screen));
+}
+
+void ReaderController::tapOnPage(Point page)
+{
     PageFormatter* formatter = m_model->formatter();
     Book* current = book();
     if (!formatter || !current)
         return;
     const PageGeometry& geometry = m_model->geometry();
-    Point page = geometry.screenToPage(screen);
     const std::int32_t body = formatter->start().body;
     StatusTap tap = statusTapAt(page, geometry.pageWidth, geometry.pageHeight, clockAreaWidth(),
         bodyLength(*current, body));
+    if (tap.kind != StatusTap::Kind::Outside)
+        m_lastTap.kind = TapResult::Kind::StatusLine;
     switch (tap.kind) {
     case StatusTap::Kind::PreviousSection:
         m_model->previousSection();
-        break;
+        return;
     case StatusTap::Kind::NextSection:
         m_model->nextSection();
-        break;
+        return;
     case StatusTap::Kind::Jump: {
         pushHistory();
         std::int32_t paragraph = current->paragraphAt(body, tap.target);
         m_model->showPosition({ paragraph, tap.target - current->paragraphStart(body, paragraph), body });
-        break;
+        return;
     }
     case StatusTap::Kind::Nothing:
+        return;
     case StatusTap::Kind::Outside:
         break;
     }
+
+    const PageHit hit = hitTest(*formatter, geometry, page);
+    Paragraph paragraph;
+    const LinkTriple* link = nullptr;
+    if (hit.onCharacter) {
+        current->getParagraph(paragraph, hit.position.body, hit.position.paragraph);
+        link = linkAt(paragraph, hit.position.offset);
+    }
+    // On a touch screen the sides of the page turn it, unless a link is there.
+    if (m_tapZones && !link) {
+        const std::int32_t fifth = geometry.pageWidth / 5;
+        if (page.x < fifth || page.x >= geometry.pageWidth - fifth) {
+            const bool backward = page.x < fifth;
+            m_lastTap.kind = backward ? TapResult::Kind::PageBack : TapResult::Kind::PageForward;
+            m_model->scrollView(backward, ReadingView::Page);
+            return;
+        }
+    }
+    if (!hit.onCharacter)
+        return;
+    if (FileState* state = m_model->fileState()) {
+        const int mark = bookmarkNear(*state, hit.position);
+        if (mark >= 0) {
+            m_lastTap.kind = TapResult::Kind::Bookmark;
+            m_lastTap.text = state->entryTitle(mark, current);
+            showPopup(page, m_lastTap.text, false);
+            return;
+        }
+    }
+    if (link) {
+        followLink(*link, page);
+        return;
+    }
+    if (!m_useDictionary)
+        return;
+    const WordSpan word = wordAround({ paragraph.text.data(), static_cast<std::size_t>(paragraph.length) },
+        hit.position.offset);
+    if (word.length > 0)
+        lookUp(std::u16string_view(paragraph.text.data() + word.start, static_cast<std::size_t>(word.length)));
+}
+
+void ReaderController::followLink(const LinkTriple& link, Point page)
+{
+    std::u16string_view target = link.target ? std::u16string_view(link.target) : std::u16string_view();
+    m_lastTap.target = target;
+    Position found;
+    if (target.empty() || target.front() != u'#') {
+        m_lastTap.kind = TapResult::Kind::ExternalLink;
+        m_host.beep();
+        return;
+    }
+    if (!book()->document().lookupWord(target.substr(1), found)) {
+        m_lastTap.kind = TapResult::Kind::BrokenLink;
+        m_host.beep();
+        return;
+    }
+    m_lastTap.position = found;
+    if (m_notePopup && isNoteTarget(found)) {
+        std::u16string note = noteText(*book(), m_model->fileState(), found, NoteLimit);
+        if (!note.empty()) {
+            m_lastTap.kind = TapResult::Kind::Note;
+            m_lastTap.text = note;
+            showPopup(page, note, true);
+            return;
+        }
+    }
+    m_lastTap.kind = TapResult::Kind::Link;
+    pushHistory();
+    m_model->goToPosition(found);
+}
+
+void ReaderController::lookUp(std::u16string_view word)
+{
+    m_lastTap.text = word;
+    if (!prepareDictionary().ok)
+        return;
+    Position found;
+    if (!book()->lookupWord(word, found))
+        return;
+    m_lastTap.kind = TapResult::Kind::Word;
+    m_lastTap.position = found;
+    pushHistory();
+    m_model->goToPosition(found);
+    m_lastWord = word;
+}
+
+void ReaderController::showPopup(Point page, std::u16string_view text, bool markCut)
+{
+    PageFormatter* formatter = m_model->formatter();
+    if (!formatter)
+        return;
+    DrawContext context(m_model->fontCache(), m_model->measuringDevice());
+    PopupLayout popup = layoutPopup(context, formatter->lineSettings(), m_model->geometry(), page, text, markCut);
+    m_popupLines = std::move(popup.lines);
+    m_model->setPopup(popup.rect);
+    m_host.repaintRect(m_model->geometry().rectToScreen(popup.rect));
 }
 
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "view/AutoscrollSettings.h"
 #include "view/CommandTarget.h"
+#include "view/History.h"
 #include "view/KeyMap.h"
 #include "view/ReaderControllerHost.h"
 
@@ -10,15 +12,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelbo {
 
 class Book;
+class DictionaryDocument;
 class DrawDevice;
 class FontCache;
 class SettingsStore;
@@ -30,6 +35,36 @@ class SettingsStore;
 // the timers and paints the scene the controller describes.
 class ReaderController final : public CommandTarget, public HotKeyTarget, public ReadingViewHost {
 public:
+    // What the last tap on the page did.
+    struct TapResult {
+        enum class Kind {
+            Nothing, // not on a word, a word without an article, or no dictionary
+            ClosedPopup,
+            StatusLine, // a section step or a jump along the status line
+            PageBack, // the tap zones
+            PageForward,
+            Bookmark, // the bookmark's text shows
+            Link, // an internal link followed
+            Note, // a note shown in the popup
+            BrokenLink, // an internal link whose target is not in the book: a beep
+            ExternalLink, // a beep
+            Word, // the word's article shows
+        };
+        Kind kind { Kind::Nothing };
+        std::u16string target; // of a link
+        // The bookmark's or the note's text, or the word looked up.
+        std::u16string text;
+        // Where the link or the word led.
+        Position position;
+    };
+
+    // Whether prepareDictionary could make the configured dictionary the
+    // book's, and whether it is another one than before.
+    struct DictionaryReady {
+        bool ok { false };
+        bool changed { false };
+    };
+
     static constexpr std::int32_t SavePeriodMs = 300000;
     static constexpr std::int32_t EntryBoxPeriodMs = 2000;
     static constexpr std::int32_t ClockPeriodMs = 1000;
@@ -59,19 +94,62 @@ public:
     // Shows the dictionary from its start; false, with its message reported,
     // when there is none to show.
     bool showDictionary();
+    // Opens the current dictionary of the list when it is not the one loaded
+    // and attaches it to the book as body -1; reports why when it cannot.
+    DictionaryReady prepareDictionary();
+    // After another dictionary was chosen: forgets the dictionary pages of
+    // the history, and on a dictionary page looks the last word up again in
+    // the new one (or shows its start).
+    void dropDictionaryHistory();
+    // Where Hunspell dictionaries are looked for when a dictionary opens.
+    void setHunspellFolders(std::vector<std::filesystem::path> folders) { m_hunspellFolders = std::move(folders); }
+    // On a touch screen the tap zones ("TapZones") are on unless set off.
+    void setTouchScreen(bool touchScreen);
+    bool tapZones() const { return m_tapZones; }
+    void setTapZones(bool on) { m_tapZones = on; }
+    bool notePopup() const { return m_notePopup; }
+    void setNotePopup(bool on) { m_notePopup = on; }
+    const std::u16string& lastWord() const { return m_lastWord; }
+    const TapResult& lastTap() const { return m_lastTap; }
+    const History& history() const { return m_history; }
+    // Back, Forward and leaving the dictionary.
+    void historyBack();
+    void historyForward();
+    void leaveDictionary();
+    // The page to keep as the reading position: never a dictionary page.
+    Position currentBookPosition() const;
 
     ReadingView& model() { return *m_model; }
     const ReadingView& model() const { return *m_model; }
     const std::u16string& typedInput() const { return m_typedInput; }
     bool entryBoxVisible() const { return m_entryBoxVisible; }
     bool autoscrollRunning() const { return m_autoscrollRunning; }
-    std::int32_t clockAreaWidth() const { return m_clockEnable ? 60 : 20; }
+    // What the status line keeps at its right end for the page number, the
+    // clock and the battery, measured in its font for the body shown.
+    std::int32_t clockAreaWidth() const;
     const TextRange& selection() const { return m_selection; }
     // The text of the selection as it is copied.
     std::u16string selectedText() const;
     // What to paint, all but the clock and battery source, which the window
     // supplies.
     PageScene scene() const;
+
+    // What the settings dialogs change in the open view. Each apply compares
+    // with the view's values, writes the groups of values that changed, and
+    // shows the change at once; false when nothing changed.
+    bool applyDisplaySettings(const DisplaySettings& edited);
+    AutoscrollSettings autoscrollSettings() const;
+    bool applyAutoscrollSettings(const AutoscrollSettings& edited);
+    bool rotateButtons() const { return m_rotateButtons; }
+    void setRotateButtons(bool on) { m_rotateButtons = on; }
+    bool useDictionary() const { return m_useDictionary; }
+    void setUseDictionary(bool on) { m_useDictionary = on; }
+    // The colours changed: pictures are made again, the page repainted.
+    void colorsChanged();
+    // The element styles changed: the book is loaded again with the same
+    // choices (they are applied while it loads) and the page laid out again
+    // from where it starts.
+    void stylesChanged();
 
     // The commands of the view.
     std::optional<CommandState> commandState(int id) const override;
@@ -107,6 +185,9 @@ public:
 
     void invalidateAll() override { m_host.invalidateAll(); }
     void invalidateRect(const Rect& rect) override { m_host.invalidateRect(rect); }
+    void pushHistory() override;
+    void clearHistory() override { m_history.clear(); }
+    Position currentBookPosition(const Position& pageStart) override { return m_history.bookPosition(pageStart); }
 
 private:
     int keyRotation() const;
@@ -119,6 +200,11 @@ private:
     void hideEntryBox();
     void actOnTypedInput();
     void tapAt(Point screen);
+    void tapOnPage(Point page);
+    void followLink(const LinkTriple& link, Point page);
+    void lookUp(std::u16string_view word);
+    void showPopup(Point page, std::u16string_view text, bool markCut);
+    void chooseDictionary(std::int32_t index);
     void updateSelection();
     void applySelection(const TextRange& range);
 
@@ -134,6 +220,8 @@ private:
     int m_autoscrollMode { 0 };
     bool m_rotateButtons { true };
     bool m_useDictionary { true };
+    bool m_notePopup { false };
+    bool m_tapZones { false };
 
     std::u16string m_typedInput;
     bool m_entryBoxVisible { false };
@@ -147,11 +235,17 @@ private:
     bool m_tracking { false };
     bool m_dragging { false };
     TextRange m_selection;
-};
 
-// The dictionary a "Dictionary" setting selects: the paths are separated by
-// '?' and the selected one is marked with a leading '*'; with none marked, the
-// first. Empty when the setting names none.
-std::string selectedDictionaryPath(std::string_view setting);
+    History m_history;
+    TapResult m_lastTap;
+    std::vector<LayoutLine> m_popupLines;
+
+    // The loaded dictionary lives with the view and survives book changes;
+    // each book gets it as body -1 when it is first needed.
+    std::unique_ptr<DictionaryDocument> m_dictionary;
+    std::string m_dictionaryPath;
+    std::u16string m_lastWord;
+    std::vector<std::filesystem::path> m_hunspellFolders;
+};
 
 }

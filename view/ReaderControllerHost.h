@@ -46,6 +46,8 @@ public:
     virtual void beep() = 0;
     // A message for the user, shown as the reader shows errors.
     virtual void reportError(std::string_view message) = 0;
+    // Runs the Dictionaries dialog; a window without one does nothing.
+    virtual void configureDictionaries() { }
 };
 
 }

@@ -116,5 +116,21 @@ TEST(DocumentFormatTest, EveryRowLoadsItsOwnId)
     EXPECT_FALSE(loadDocument(context.context, nullptr, *stream, -1, -1, nullptr));
 }
 
+TEST(DocumentFormat, TheIndexBudgetGrowsWithTheBookUpToAGigabyte)
+{
+    constexpr std::size_t MiB = 1024 * 1024;
+    const struct {
+        std::uint32_t bookBytes;
+        std::size_t budget;
+    } rows[] = {
+        { 0, 64 * MiB },
+        { 10 * MiB, 224 * MiB },
+        { 60 * MiB, 1024 * MiB },
+        { 0xFFFFFFFFu, 1024 * MiB },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(indexBudget(row.bookBytes), row.budget) << row.bookBytes;
+}
+
 }
 }

@@ -171,6 +171,24 @@ TEST_F(XmlDocumentTest, BodiesAndTheirNames)
     EXPECT_EQ(untouched, (Position { 9, 9, 9 }));
 }
 
+TEST_F(XmlDocumentTest, ParagraphsThatIdsLeadTo)
+{
+    Loaded loaded = load(book("<body><p id=\"top\">Main</p><p>text</p></body>"
+                              "<body name=\"notes\"><section id=\"n1\"><p>One</p><p id=\"inner\">more</p></section>"
+                              "<section id=\"n2\"><p>Two</p></section></body>"));
+    ASSERT_TRUE(loaded.ok);
+    // Sections open with an empty line; an id leads to the paragraph after it.
+    ASSERT_THAT(loaded.texts(1), ElementsAre("", "One", "more", "", "Two"));
+    EXPECT_TRUE(loaded->isLinkTarget(0, 0));
+    EXPECT_FALSE(loaded->isLinkTarget(0, 1));
+    const bool notes[] = { false, true, true, false, true };
+    for (std::int32_t p = 0; p < 5; ++p)
+        EXPECT_EQ(loaded->isLinkTarget(1, p), notes[p]) << p;
+    EXPECT_FALSE(loaded->isLinkTarget(1, 5)) << "past the body";
+    EXPECT_FALSE(loaded->isLinkTarget(5, 0)) << "no such body";
+    EXPECT_FALSE(loaded->isLinkTarget(1, -1));
+}
+
 TEST_F(XmlDocumentTest, RunsOfAParagraphWithInlineFormatting)
 {
     Loaded loaded = load(book("<body><p>a <emphasis>b</emphasis> c</p>"

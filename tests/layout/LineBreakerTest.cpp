@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace zelbo {
@@ -288,6 +289,86 @@ TEST_F(LineBreakerTest, CutParagraphGivesTheSameLinesAsTheWhole)
             EXPECT_EQ(lines[i].flags, wholeLines[i].flags);
         }
     }
+}
+
+TEST_F(LineBreakerTest, LinesBeforeADeepCutAreTheWholeLayoutsAndEndThere)
+{
+    settings.justify = true;
+    // Words of 1 to 9 letters: 20,000 characters, some 2,500 lines.
+    std::u16string text;
+    for (std::uint32_t seed = 3; text.size() < 20000;) {
+        seed = seed * 1103515245u + 12345u;
+        if (!text.empty())
+            text += u' ';
+        text += std::u16string(1 + (seed >> 16) % 9, static_cast<char16_t>(u'a' + (seed >> 8) % 26));
+    }
+    Paragraph whole = makeParagraph(text);
+    layout(whole, 1 << 30);
+    const std::vector<LayoutLine> wholeLines = lines;
+    ASSERT_GT(wholeLines.size(), 2000u);
+
+    struct Case {
+        std::int32_t cut;
+        bool fromStart; // near the start the paragraph is laid out from its first character
+    };
+    const std::int32_t lineStart = wholeLines[2000].position.offset;
+    const Case cases[] = { { lineStart, false }, { lineStart + 3, false }, { 19000, false }, { 40, true },
+        { 2 * ResyncSpan - 1, true } };
+    for (const auto& c : cases) {
+        Paragraph cut = makeParagraph(text);
+        cut.length = c.cut;
+        lines.clear();
+        DrawContext context(cache, device);
+        layoutBeforeCut(settings, context, cut, { 7, 0, 0 }, lines, 300);
+        ASSERT_FALSE(lines.empty()) << c.cut;
+        EXPECT_EQ(lines.front().position.offset == 0, c.fromStart) << c.cut;
+        EXPECT_GE(lines.size(), c.fromStart ? 5u : 30u) << c.cut;
+        std::int32_t end = lines.back().position.offset + lines.back().count;
+        while (end < c.cut && text[static_cast<std::size_t>(end)] == u' ')
+            ++end;
+        EXPECT_EQ(end, c.cut) << "the last line ends at the cut, or at the spaces before it";
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::int32_t next = lines[i - 1].position.offset + lines[i - 1].count;
+            while (next < c.cut && text[static_cast<std::size_t>(next)] == u' ')
+                ++next;
+            ASSERT_EQ(lines[i].position.offset, next) << c.cut << ", line " << i;
+        }
+        // Apart from the two a cut inside a word changes, the lines are those
+        // of the whole paragraph.
+        std::size_t same = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            auto found = std::find_if(wholeLines.begin(), wholeLines.end(),
+                [&](const LayoutLine& line) { return line.position == lines[i].position; });
+            if (found != wholeLines.end() && lineText(*found) == lineText(lines[i])
+                && advancesOf(*found) == advancesOf(lines[i]))
+                ++same;
+        }
+        EXPECT_GE(same + 8, lines.size()) << c.cut << ": all but the first few";
+        const std::size_t tail = std::min<std::size_t>(30, lines.size() - 2);
+        for (std::size_t i = lines.size() - 2 - tail; i + 2 < lines.size(); ++i) {
+            auto found = std::find_if(wholeLines.begin(), wholeLines.end(),
+                [&](const LayoutLine& line) { return line.position == lines[i].position; });
+            ASSERT_NE(found, wholeLines.end()) << c.cut << ", line " << i;
+            EXPECT_EQ(lineText(*found), lineText(lines[i])) << c.cut << ", line " << i;
+        }
+    }
+}
+
+TEST_F(LineBreakerTest, RunsLongerThanALineMeasureAsOne)
+{
+    // 600 characters of one font fit a 3000-pixel line whole; a surrogate
+    // pair across the pieces runs are measured in stays a pair.
+    std::u16string text(700, u'x');
+    text[255] = u'\xD83D';
+    text[256] = u'\xDE00';
+    Paragraph paragraph = makeParagraph(text);
+    std::vector<std::int32_t> positions(text.size() + 1);
+    DrawContext context(cache, device);
+    MeasuredRuns measured = measureRuns(context, paragraph, 0, 700, 3000, positions.data());
+    EXPECT_EQ(measured.fit, 600);
+    for (std::int32_t k = 0; k <= 600; ++k)
+        ASSERT_EQ(positions[static_cast<std::size_t>(k)], 5 * k) << k;
+    EXPECT_EQ(measured.lineHeight, 10);
 }
 
 TEST_F(LineBreakerTest, RunsOfDifferentFontsSetAdvancesAndTheTallestLine)

@@ -250,6 +250,128 @@ TEST_F(PageFormatterTest, ContainingPageIsOneOfTheForwardPages)
     }
 }
 
+// Words of 1 to 12 letters (the longest are cut inside, 10 characters filling
+// a line), now and then joined by a dash, from a fixed seed.
+std::u16string generatedText(std::int32_t characters, std::uint32_t seed)
+{
+    std::u16string text;
+    while (static_cast<std::int32_t>(text.size()) < characters) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t word = 1 + (seed >> 16) % 12;
+        if (!text.empty())
+            text += (seed >> 8) % 9 == 0 ? u'-' : u' ';
+        for (std::uint32_t i = 0; i < word; ++i)
+            text += static_cast<char16_t>(u'a' + (seed >> (i % 16)) % 26);
+    }
+    return text;
+}
+
+// How often each character of each paragraph was shown by a run of pages; a
+// line must show the document's text from where it says it starts.
+class ShownCharacters {
+public:
+    explicit ShownCharacters(Book& book)
+    {
+        for (std::int32_t i = 0; i < book.paragraphCount(0); ++i) {
+            Paragraph paragraph;
+            book.getParagraph(paragraph, 0, i);
+            m_texts.emplace_back(paragraph.text.data(), static_cast<std::size_t>(paragraph.length));
+            m_counts.emplace_back(static_cast<std::size_t>(std::max(paragraph.length, 1)), 0);
+        }
+    }
+
+    // The lines before `before`, the sentinel left out.
+    void add(const std::vector<LayoutLine>& lines, Position before)
+    {
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const LayoutLine& line = lines[i];
+            if (!(line.position < before))
+                continue;
+            const std::u16string& text = m_texts[static_cast<std::size_t>(line.position.paragraph)];
+            auto& counts = m_counts[static_cast<std::size_t>(line.position.paragraph)];
+            for (std::int32_t k = 0; k < std::max(line.count, 1); ++k)
+                ++counts[static_cast<std::size_t>(line.position.offset + k)];
+            EXPECT_EQ(lineText(line), text.substr(static_cast<std::size_t>(line.position.offset),
+                                          static_cast<std::size_t>(line.count)));
+        }
+    }
+
+    // Every character once; the spaces a line break swallows, never.
+    void expectEachOnce() const
+    {
+        for (std::size_t p = 0; p < m_counts.size(); ++p) {
+            const std::u16string& text = m_texts[p];
+            int wrong = 0;
+            for (std::size_t o = 0; o < m_counts[p].size(); ++o) {
+                const bool space = o < text.size() && text[o] == u' ';
+                if (space ? m_counts[p][o] > 1 : m_counts[p][o] != 1)
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << "paragraph " << p;
+        }
+    }
+
+private:
+    std::vector<std::u16string> m_texts;
+    std::vector<std::vector<int>> m_counts;
+};
+
+TEST_F(PageFormatterTest, PagingOverAParagraphFarTallerThanAnyLayoutLimit)
+{
+    // 60,000 characters: more than 6,000 lines of 10 pixels.
+    auto document = std::make_unique<FakeDocument>();
+    document->add(words(5));
+    document->add(generatedText(60000, 7));
+    document->add(words(7));
+    open(std::move(document), 300);
+    ASSERT_GE(book->paragraphLength(0, 1), 60000);
+
+    ShownCharacters forwardShown(*book);
+    std::vector<Position> starts;
+    ASSERT_TRUE(forward({ 0, 0, 0 }));
+    for (;;) {
+        starts.push_back(formatter->start());
+        forwardShown.add(formatter->lines(), formatter->end());
+        if (formatter->atDocumentEnd())
+            break;
+        const Position end = formatter->end();
+        ASSERT_TRUE(forward(end));
+        ASSERT_EQ(formatter->start(), end);
+    }
+    forwardShown.expectEachOnce();
+    ASSERT_GT(starts.size(), 200u);
+
+    // From the end of the book back to its start, each page ending where the
+    // one after it starts.
+    ShownCharacters backwardShown(*book);
+    ASSERT_TRUE(backward(formatter->documentEnd()));
+    EXPECT_EQ(formatter->end(), (Position { 2, static_cast<std::int32_t>(words(7).size()), 0 }));
+    int pages = 1;
+    Position cut = formatter->end();
+    for (;;) {
+        // The first page is formatted from the top of the body and may run
+        // into the page after it: what follows the cut is not counted twice.
+        backwardShown.add(formatter->lines(), cut);
+        if (formatter->atDocumentStart())
+            break;
+        cut = formatter->start();
+        ASSERT_TRUE(backward(cut));
+        ASSERT_EQ(formatter->end(), cut) << "page " << pages;
+        ASSERT_LT(formatter->start(), cut);
+        ++pages;
+    }
+    EXPECT_EQ(formatter->start(), Position {});
+    backwardShown.expectEachOnce();
+
+    // Paging back from each page start found going forward gives the page
+    // before it: the lines laid out from deep inside the paragraph start
+    // where the ones laid out from its first character do.
+    for (std::size_t k = starts.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(backward(starts[k]));
+        EXPECT_EQ(formatter->start(), starts[k - 1]) << "page " << k - 1;
+    }
+}
+
 TEST_F(PageFormatterTest, SelectionMarksCharactersAcrossParagraphs)
 {
     openLines({ 2, 1 }, 40);

@@ -73,9 +73,9 @@ TEST_F(PageSelectionTest, SelectionRunsInReadingOrderWithoutTheLaterCharacter)
     EXPECT_EQ(across, (TextRange { { 0, 10, 0 }, 9 + 4 }));
 }
 
-TEST_F(PageSelectionTest, CopiedTextJoinsParagraphsWithCrLf)
+TEST_F(PageSelectionTest, CopiedTextJoinsParagraphsWithLineFeeds)
 {
-    EXPECT_EQ(selectedText(*book, { { 0, 15, 0 }, 4 + 4 + 4 }), u"dddd\r\neeee\r\nffff");
+    EXPECT_EQ(selectedText(*book, { { 0, 15, 0 }, 4 + 4 + 4 }), u"dddd\neeee\nffff");
     EXPECT_EQ(selectedText(*book, { { 0, 5, 0 }, 4 }), u"bbbb");
     EXPECT_EQ(selectedText(*book, { { 3, 25, 0 }, 100 }), u"mmmm"); // the body ends first
     EXPECT_EQ(selectedText(*book, { { 0, 0, 0 }, 0 }), u"");

@@ -35,6 +35,56 @@ std::unique_ptr<FakeDocument> documentOfLines(std::vector<std::int32_t> lines)
     return document;
 }
 
+// A main text and notes, each a document of one body.
+class BodiesDocument final : public Document {
+public:
+    BodiesDocument(std::unique_ptr<FakeDocument> main, std::unique_ptr<FakeDocument> notes)
+    {
+        m_bodies.push_back(std::move(main));
+        m_bodies.push_back(std::move(notes));
+    }
+
+    void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index) override
+    {
+        if (FakeDocument* document = of(body))
+            document->getParagraph(out, 0, index);
+        else
+            out = Paragraph {};
+    }
+    std::int32_t paragraphCount(std::int32_t body) const override
+    {
+        return of(body) ? of(body)->paragraphCount(0) : 0;
+    }
+    std::int32_t paragraphLength(std::int32_t body, std::int32_t index) const override
+    {
+        return of(body) ? of(body)->paragraphLength(0, index) : 0;
+    }
+    std::int32_t paragraphStart(std::int32_t body, std::int32_t index) const override
+    {
+        return of(body) ? of(body)->paragraphStart(0, index) : 0;
+    }
+    std::int32_t bodyLength(std::int32_t body) const override { return of(body) ? of(body)->bodyLength(0) : 0; }
+    std::int32_t paragraphAt(std::int32_t body, std::int32_t charOffset) const override
+    {
+        return of(body) ? of(body)->paragraphAt(0, charOffset) : 0;
+    }
+    bool getPicture(const char16_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, PictureRef&) override
+    {
+        return false;
+    }
+    std::int32_t format() const override { return 0; }
+    std::int32_t encoding() const override { return 0; }
+
+private:
+    FakeDocument* of(std::int32_t body) const
+    {
+        return body >= 0 && body < static_cast<std::int32_t>(m_bodies.size()) ? m_bodies[static_cast<std::size_t>(body)].get()
+                                                                            : nullptr;
+    }
+
+    std::vector<std::unique_ptr<FakeDocument>> m_bodies;
+};
+
 class ReadingViewTest : public ::testing::Test, protected test::FixedMetricsWorld {
 protected:
     ReadingViewTest()
@@ -55,7 +105,7 @@ protected:
         view.reset();
     }
 
-    void attach(std::unique_ptr<FakeDocument> document, std::string path = "book.txt")
+    void attach(std::unique_ptr<Document> document, std::string path = "book.txt")
     {
         auto book = Book::forDocument(books.context, std::move(document), std::move(path));
         book->fileState().loadBookmarks();
@@ -108,20 +158,58 @@ TEST_F(ReadingViewTest, ScrollingByLinePageAndBodyEnd)
     EXPECT_TRUE(view->formatter()->atDocumentStart());
 }
 
-TEST_F(ReadingViewTest, PercentJumpsGoToBodyZeroParagraphs)
+TEST_F(ReadingViewTest, PercentJumpsGoToParagraphsOfTheBodyShown)
 {
-    attach(documentOfLines({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }));
+    attach(std::make_unique<BodiesDocument>(documentOfLines({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }),
+        documentOfLines({ 2, 2, 2, 2 })));
     view->goToPercent(50);
     EXPECT_EQ(start(), (Position { 5, 0 }));
     EXPECT_EQ(host.pushed, 1);
-    view->goToPercent(100); // the paragraph count: refused, the page stays
-    EXPECT_EQ(start(), (Position { 5, 0 }));
+    view->goToPercent(100); // no paragraph has that number: the last page
+    EXPECT_EQ(start(), (Position { 7, 0 }));
+    EXPECT_EQ(end(), (Position { 9, 9 }));
     EXPECT_EQ(host.pushed, 2);
     view->goToPercent(101);
     view->goToPercent(-1);
     EXPECT_EQ(host.pushed, 2);
+    EXPECT_EQ(start(), (Position { 7, 0 }));
     view->goToPercent(0);
     EXPECT_EQ(start(), (Position { 0, 0 }));
+
+    // In the notes, a percentage is of the notes.
+    view->goToPosition({ 1, 0, 1 });
+    view->goToPercent(50);
+    EXPECT_EQ(start(), (Position { 2, 0, 1 }));
+    view->goToPercent(100);
+    EXPECT_EQ(start(), (Position { 2, 10, 1 }));
+    EXPECT_EQ(end(), (Position { 3, 19, 1 }));
+}
+
+// The state of a book is kept by its file name: another book of that name
+// finds a position that may lie beyond its paragraphs or its bodies.
+TEST_F(ReadingViewTest, SavedPositionsBeyondTheBookComeBackInsideIt)
+{
+    struct Case {
+        Position saved;
+        Position start;
+        Position end;
+    };
+    const Case cases[] = {
+        { { 8, 0, 0 }, { 2, 10 }, { 2, 39 } }, // past the last paragraph: the last page
+        { { 3, 0, 0 }, { 2, 10 }, { 2, 39 } },
+        { { 1, 60, 0 }, { 1, 30 }, { 2, 10 } }, // past the end of paragraph 1 (49 long): its end
+        { { 1, 49, 0 }, { 2, 0 }, { 2, 30 } }, // at its end: the next paragraph, as ever
+        { { 0, 0, 1 }, { 2, 10 }, { 2, 39 } }, // in notes this book does not have
+        { { 1, 10, 0 }, { 1, 10 }, { 1, 40 } }, // inside: where it was
+    };
+    for (const auto& c : cases) {
+        auto book = Book::forDocument(books.context, documentOfLines({ 2, 5, 4 }), "same.txt");
+        book->savePosition(c.saved);
+        view->attachBook(std::move(book));
+        ASSERT_FALSE(view->formatter()->lines().empty()) << "case " << (&c - cases);
+        EXPECT_EQ(start(), c.start) << "case " << (&c - cases);
+        EXPECT_EQ(end(), c.end) << "case " << (&c - cases);
+    }
 }
 
 TEST_F(ReadingViewTest, SectionsAndBookmarksStepFromThePageEnds)

@@ -195,6 +195,53 @@ TEST(StatusLineMeasureTest, ProgressRunsToTheEndOfThePage)
     EXPECT_EQ(status.current, 40);
 }
 
+TEST_F(StatusLinePaintTest, TheTextAreaHoldsTheWidestTextInTheStatusFont)
+{
+    struct Case {
+        bool clock;
+        std::int32_t total; // body characters: 2048 to a page
+        bool wideDigits; // digits 7 pixels wide, other characters 3; else all 4 (size 9)
+        std::int32_t width;
+    };
+    const Case cases[] = {
+        { true, 0, false, 60 }, // "0 00:00 [00]", 48 pixels: the width the strip was made for
+        { true, 2051 * 2048 + 5, false, 61 }, // "0000 00:00 [00]" at page 2052: 60 and the pixel before
+        { false, 2051 * 2048, false, 20 },
+        { false, 2048 * 100000, false, 25 }, // six digits
+        { true, 0, true, 65 }, // seven digits of 7, five others of 3
+        { true, 2051 * 2048, true, 86 },
+    };
+    for (const auto& c : cases) {
+        if (c.wideDigits)
+            backend.advance = [](char16_t ch, const FontRequest&) { return ch >= u'0' && ch <= u'9' ? 7 : 3; };
+        else
+            backend.advance = nullptr;
+        cache.flushFonts();
+        auto book = Book::forDocument(books.context, std::make_unique<LengthsDocument>(std::vector<std::int32_t> { c.total }),
+            "lengths.txt");
+        DrawContext context(cache, device);
+        const std::int32_t width = statusTextAreaWidth(context, c.clock, book.get(), 0);
+        EXPECT_EQ(width, c.width) << "case " << (&c - cases);
+        context.endDraw();
+
+        // On the last page the text ends inside the strip, clock and all.
+        FixedStatus source({ 23, 59, 100 });
+        StatusLine status;
+        status.clockEnable = c.clock;
+        status.clockAreaWidth = width;
+        status.source = &source;
+        status.current = c.total;
+        auto draws = paint(status);
+        std::int32_t right = draws.back().x;
+        context.selectFont(9, FontStyle::KeepWeight | FontStyle::FixedFace, true);
+        right += context.measureText(draws.back().text.data(), static_cast<std::int32_t>(draws.back().text.size()), 0,
+            nullptr).total;
+        EXPECT_LE(right, 240) << "case " << (&c - cases);
+    }
+    DrawContext noBook(cache, device);
+    EXPECT_EQ(statusTextAreaWidth(noBook, true, nullptr, 0), 65) << "without a book, as for an empty body";
+}
+
 TEST(StatusTapTest, ZonesOfTheBottomTenPixels)
 {
     struct Case {

@@ -84,5 +84,32 @@ TEST(PrivateHeapTest, ImpossibleRequestsThrowOrGiveNull)
     EXPECT_EQ(heap.blockCount(), 1u);
 }
 
+TEST(PrivateHeapTest, ALimitRefusesWhatWouldPassItAndSaysSo)
+{
+    PrivateHeap heap;
+    heap.setLimit(1 << 20);
+    void* half = heap.allocate(512 * 1024);
+    EXPECT_FALSE(heap.limitReached());
+    // Shrinking and staying within the limit always work.
+    half = heap.reallocate(half, 256 * 1024);
+    void* more = heap.allocate(700 * 1024);
+    EXPECT_THROW(heap.allocate(100 * 1024), HeapLimitExceeded);
+    EXPECT_TRUE(heap.limitReached());
+    EXPECT_EQ(heap.tryAllocate(100 * 1024), nullptr);
+    EXPECT_EQ(heap.tryReallocate(more, 900 * 1024), nullptr);
+    EXPECT_THROW(heap.reallocate(half, 400 * 1024), HeapLimitExceeded);
+    EXPECT_EQ(heap.blockSize(half), 256u * 1024) << "a refused resize leaves the block as it was";
+    // Freed room can be used again.
+    heap.free(more);
+    EXPECT_NE(heap.tryAllocate(600 * 1024), nullptr);
+    // A refusal of the limit is no shortage of memory, but callers that only
+    // know std::bad_alloc still catch it.
+    try {
+        heap.allocate(1 << 20);
+        FAIL();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 }
 }

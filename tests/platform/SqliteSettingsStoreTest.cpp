@@ -1,4 +1,6 @@
 #include "platform/SqliteSettingsStore.h"
+
+#include "platform/ErrorReporter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -251,6 +254,11 @@ TEST(SqliteSettingsStoreTest, UnusableDatabaseIsLeftAloneAndTheSessionRunsInMemo
                 test::writeFileBytes(path, bytes);
             },
             Expect::Defaults },
+        { "this layout's version over another program's tables",
+            [](const std::filesystem::path& path) {
+                runSql(path, "CREATE TABLE books (title TEXT); INSERT INTO books VALUES ('x'); PRAGMA user_version = 1;");
+            },
+            Expect::Defaults },
         { "a read-only file",
             [](const std::filesystem::path& path) {
                 SqliteSettingsStore(path, TestRoot).writeInt("Parameters", "FontSize", 30);
@@ -272,6 +280,7 @@ TEST(SqliteSettingsStoreTest, UnusableDatabaseIsLeftAloneAndTheSessionRunsInMemo
             SqliteSettingsStore store(path, TestRoot);
             EXPECT_FALSE(store.isPersistent());
             EXPECT_NE(store.problem().find(path.string()), std::string::npos) << store.problem();
+            EXPECT_EQ(store.problem().find("not an error"), std::string::npos) << store.problem();
             EXPECT_EQ(getSetting(store, settings::FontSize), row.reads == Expect::Defaults ? 12 : 30);
             store.writeInt("Parameters", "Margins", 9);
             store.writeString("Bookmarks\\a.txt", "", "1,2,0");
@@ -281,6 +290,15 @@ TEST(SqliteSettingsStoreTest, UnusableDatabaseIsLeftAloneAndTheSessionRunsInMemo
         EXPECT_EQ(fileBytes(path), before);
     }
 
+    // A damaged file is told apart by what SQLite found in it.
+    {
+        test::TemporaryFolder folder;
+        auto path = folder / "settings.sqlite";
+        test::writeFileBytes(path, std::string(3000, 'z'));
+        SqliteSettingsStore store(path, TestRoot);
+        EXPECT_NE(store.problem().find("file is not a database"), std::string::npos) << store.problem();
+    }
+
     // A folder that cannot be made: nothing is kept, nothing breaks.
     test::TemporaryFolder folder;
     test::writeFileBytes(folder / "file", "x");
@@ -288,6 +306,75 @@ TEST(SqliteSettingsStoreTest, UnusableDatabaseIsLeftAloneAndTheSessionRunsInMemo
     EXPECT_FALSE(store.isPersistent());
     store.writeInt("Parameters", "Columns", 2);
     EXPECT_EQ(getSetting(store, settings::Columns), 2);
+}
+
+TEST(SqliteSettingsStoreTest, AFileThatRefusesWritesIsToldOnceAndKeptAsItWas)
+{
+    // The disk fills up in the middle of a session: a size limit on the files
+    // of a child process stands in for a full file system. The child reports
+    // through its exit status and a pipe of counters, the parent checks.
+    test::TemporaryFolder folder;
+    auto path = folder / "settings.sqlite";
+    {
+        SqliteSettingsStore store(path, TestRoot);
+        for (int i = 0; i < 50; ++i)
+            store.writeString("Before", "V" + std::to_string(i), std::string(200, 'b'));
+    }
+    int committed[2];
+    ASSERT_EQ(::pipe(committed), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(committed[0]);
+        CollectingErrorReporter reporter;
+        SqliteSettingsStore store(path, TestRoot);
+        store.reportProblemsTo(&reporter);
+        if (!store.isPersistent())
+            ::_exit(2);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit { 256 * 1024, 256 * 1024 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        int i = 0;
+        for (; i < 2000 && store.isPersistent(); ++i) {
+            store.writeString("During", "V" + std::to_string(i), std::string(1000, 'd'));
+            if (store.isPersistent() && ::write(committed[1], &i, sizeof i) != sizeof i)
+                ::_exit(4);
+        }
+        if (store.isPersistent())
+            ::_exit(5); // the limit was never reached
+        // The session goes on in memory with everything it had.
+        store.writeString("After", "X", "kept for the session");
+        bool consistent = store.getString("After", "X", "") == "kept for the session"
+            && store.getString("During", "V" + std::to_string(i - 1), "") == std::string(1000, 'd')
+            && store.getString("Before", "V49", "") == std::string(200, 'b');
+        store.writeString("After", "Y", "still in memory");
+        bool toldOnce = reporter.messages.size() == 1 && reporter.messages[0].find(path.string()) != std::string::npos
+            && reporter.messages[0].find("not an error") == std::string::npos;
+        if (!toldOnce)
+            std::fprintf(stderr, "messages: %zu, first: %s\n", reporter.messages.size(),
+                reporter.messages.empty() ? "" : reporter.messages[0].c_str());
+        ::_exit(consistent && toldOnce ? 0 : 6);
+    }
+    ::close(committed[1]);
+    int last = -1;
+    int value = 0;
+    while (::read(committed[0], &value, sizeof value) == sizeof value)
+        last = value;
+    ::close(committed[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GE(last, 0);
+
+    SqliteSettingsStore store(path, TestRoot);
+    ASSERT_TRUE(store.isPersistent()) << store.problem();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(store.getString("Before", "V" + std::to_string(i), ""), std::string(200, 'b')) << i;
+    for (int i = 0; i <= last; ++i)
+        ASSERT_EQ(store.getString("During", "V" + std::to_string(i), ""), std::string(1000, 'd')) << i;
+    EXPECT_FALSE(store.readString("After", "X"));
 }
 
 }

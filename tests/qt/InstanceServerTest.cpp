@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,45 @@ TEST_F(InstanceServerTest, MalformedOrOversizedMessagesAreDroppedWithoutAnswer)
     sender.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(InstanceServerTest, ConnectionsThatHoldTheirMessageBackAreCappedInNumberAndBytes)
+{
+    // Clients of the same user that connect, send most of a message and wait:
+    // each would keep its bytes in the reader until its timeout.
+    constexpr int Clients = 40;
+    std::atomic<int> connected { 0 };
+    std::atomic<bool> release { false };
+    std::thread clients([&] {
+        std::vector<std::unique_ptr<QLocalSocket>> sockets;
+        for (int i = 0; i < Clients; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(socketPath);
+            if (!socket->waitForConnected(2000))
+                continue;
+            socket->write(QByteArray("\x00\x00\x01\x00", 4) + QByteArray(60000, 'x'));
+            socket->waitForBytesWritten(200);
+            sockets.push_back(std::move(socket));
+            ++connected;
+        }
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    spinUntil([&] { return connected == Clients; }, 10000);
+    spinUntil([] { return false; }, 300);
+    EXPECT_LE(server.pendingConnections(), 8);
+    EXPECT_GT(server.pendingConnections(), 0);
+    release = true;
+    clients.join();
+    spinUntil([&] { return server.pendingConnections() == 0; }, 3000);
+    EXPECT_EQ(server.pendingConnections(), 0);
+
+    // Once they are gone a real second start is served again.
+    std::atomic<int> result { -1 };
+    std::thread sender([&] { result = sendHandOver(socketPath, QStringLiteral("/books/a.txt"), 5000) ? 1 : 0; });
+    spinUntil([&] { return result != -1; });
+    sender.join();
+    EXPECT_EQ(result, 1);
 }
 
 }

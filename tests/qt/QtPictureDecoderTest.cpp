@@ -1,9 +1,12 @@
 #include "qt/QtPictureDecoder.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 namespace zelbo {
 namespace {
@@ -169,6 +172,34 @@ TEST(QtPictureDecoderTest, DamagedOrForeignDataGivesNothing)
     for (const auto& bytes : inputs)
         EXPECT_EQ(decoder.decode(bytes, "image/png", 100, 100, 0), nullptr) << bytes.size();
     EXPECT_EQ(decoder.decode(png, "image/png", 0, 100, 0), nullptr);
+}
+
+TEST(QtPictureDecoderTest, PicturesClaimingHugeSizesGiveNothingWithoutBeingDecoded)
+{
+    // Small files whose headers claim 30000 by 30000 pixels: 3.6 GB decoded.
+    auto bigEndian = [](std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    };
+    auto png = encode(halves(), "PNG");
+    bigEndian(png, 16, 30000);
+    bigEndian(png, 20, 30000);
+    // The header's checksum covers its type and fields.
+    bigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    auto gif = gifOf(halves());
+    for (std::size_t at : { std::size_t { 6 }, std::size_t { 8 }, std::size_t { 6 + 7 + 6 + 5 }, std::size_t { 6 + 7 + 6 + 7 } }) {
+        gif[at] = 30000 & 0xFF;
+        gif[at + 1] = 30000 >> 8;
+    }
+    QtPictureDecoder decoder;
+    for (const auto* bytes : { &png, &gif }) {
+        QImageReader reader;
+        QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+        QBuffer buffer(&data);
+        reader.setDevice(&buffer);
+        EXPECT_EQ(reader.size(), QSize(30000, 30000)) << "the header was not patched right";
+        EXPECT_EQ(decoder.decode(*bytes, "image/png", 600, 800, 0), nullptr) << bytes->size();
+    }
 }
 
 }

@@ -1,5 +1,7 @@
 #include "reading/FileState.h"
 
+#include "encodings/Utf.h"
+
 #include "platform/SqliteSettingsStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -197,6 +199,58 @@ TEST(FileStateTest, LoadsWhatIsWellFormedAndStopsAtTheFirstGap)
         EXPECT_EQ(state.position(), row.position);
         EXPECT_EQ(bookmarksOf(state), row.marks);
     }
+}
+
+TEST(FileStateTest, LoadedBookmarksTakeThePlacesAddEntryGivesThem)
+{
+    // Stored out of order, two of them at one place and one at a section's.
+    MemorySettingsStore store;
+    const char* stored[] = { "9,0,0,last", "4,0,0,older", "2,0,1,other body", "4,0,0,newer", "1,5,0,first" };
+    for (std::size_t n = 0; n < std::size(stored); ++n)
+        store.writeString("Bookmarks\\b.txt", std::to_string(n), stored[n]);
+    FileState loaded("b.txt", store);
+    loaded.addEntry(0, 1, 0, u"", { 4, 0, 0 }, 0, 0);
+    loaded.loadBookmarks();
+
+    FileState added("b.txt", store);
+    added.addEntry(0, 1, 0, u"", { 4, 0, 0 }, 0, 0);
+    for (const char* value : stored) {
+        std::string_view text(value);
+        std::vector<int> numbers;
+        for (int i = 0; i < 3; ++i) {
+            auto comma = text.find(',');
+            numbers.push_back(std::stoi(std::string(text.substr(0, comma))));
+            text.remove_prefix(comma + 1);
+        }
+        added.addEntry(0, 0, 0, std::u16string(text.begin(), text.end()), { numbers[0], numbers[1], numbers[2] },
+            ContentsFlag::Bookmark, -1);
+    }
+    ASSERT_EQ(loaded.entryCount(), added.entryCount());
+    for (int i = 0; i < loaded.entryCount(); ++i) {
+        EXPECT_EQ(loaded.entryPosition(i), added.entryPosition(i)) << i;
+        EXPECT_EQ(loaded.entryTitle(i, nullptr), added.entryTitle(i, nullptr)) << i;
+    }
+    EXPECT_EQ(loaded.bookmarkCount(), 5);
+    EXPECT_EQ(loaded.topLevelCount(), 6);
+}
+
+TEST(FileStateTest, AStoredBookmarkCostsAtMostItsFirst64Kilobytes)
+{
+    // A value of a megabyte keeps its first 64 KiB, cut between characters;
+    // a long real title stays whole.
+    MemorySettingsStore store;
+    const std::u16string realTitle(6000, u'ж');
+    store.writeString("Bookmarks\\b.txt", "0", "1,0,0," + std::string(1 << 20, 'x'));
+    store.writeString("Bookmarks\\b.txt", "1", "2,0,0," + utf16ToUtf8(realTitle));
+    // "3,0,0," and 65,529 bytes end in the middle of a two-byte character.
+    store.writeString("Bookmarks\\b.txt", "2", "3,0,0," + std::string(65529, 'a') + "\xD0\x96tail");
+    FileState state("b.txt", store);
+    state.loadBookmarks();
+    auto marks = bookmarksOf(state);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].title, std::u16string(65536 - 6, u'x'));
+    EXPECT_EQ(marks[1].title, realTitle);
+    EXPECT_EQ(marks[2].title, std::u16string(65529, u'a'));
 }
 
 TEST(FileStateTest, BookmarksFollowTheSectionAtTheirPlaceNewestFirst)
@@ -531,6 +585,12 @@ TEST(FileStateTest, PruneKeepsTheNewestFiles)
     EXPECT_TRUE(store.readString(Bookmarks, "junk"));
     EXPECT_TRUE(store.sectionExists("Bookmarks\\junk"));
     EXPECT_EQ(FileState::recentFiles(100, store).paths.size(), 64u);
+
+    // Nothing, or less, still keeps the book read last.
+    for (int count : { 0, -5 }) {
+        FileState::prune(count, store);
+        EXPECT_EQ(FileState::recentFiles(100, store).paths, std::vector<std::string> { "/b/f69.txt" }) << count;
+    }
 }
 
 TEST(FileStateTest, EmptyBookAndNamelessPathsLeaveNoTrace)

@@ -9,8 +9,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace zelbo {
@@ -152,9 +154,9 @@ TEST_F(FrameTest, LaterDialogsStayInTheMenusButDisabled)
     VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     frame.updateCommandStates();
-    for (int id : { 32773, 32794, 32804, 32798, 32825, 32808, 32774, 32797, 32796, 32776, 57664 })
+    for (int id : { 32774, 32797, 32796, 32776, 57664 })
         EXPECT_FALSE(frame.commandAction(id)->isEnabled()) << id;
-    for (int id : { 32805, 32826, 32771, 57665 })
+    for (int id : { 32805, 32826, 32771, 57665, 32773, 32794, 32804, 32798, 32825, 32808 })
         EXPECT_TRUE(frame.commandAction(id)->isEnabled()) << id;
     EXPECT_FALSE(frame.commandAction(57634)->isEnabled()); // nothing selected
 }
@@ -304,6 +306,33 @@ TEST_F(FrameTest, FullscreenFollowsTheChoiceAndTheActivation)
 TEST_F(FrameTest, MenuButtonsStopAutoscrollAndMissingHandlersDoNothing)
 {
     VEZEvodi frame(context());
+    frame.show();
+    // Each button of the bar pops up its menu, which is closed as soon as it
+    // shows; pressing it stops automatic scrolling.
+    for (int id : { command::ToolsMenuButton, command::OptionsMenuButton }) {
+        auto* button = qobject_cast<QToolButton*>(frame.commandBar()->widgetForAction(frame.commandAction(id)));
+        ASSERT_NE(button, nullptr) << id;
+        QWidget* shown = nullptr;
+        bool downWhileShown = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup;
+                downWhileShown = button->isDown();
+                popup->close();
+            }
+        });
+        watch.start();
+        frame.setAutoscrollActive(true);
+        button->click();
+        watch.stop();
+        EXPECT_EQ(shown, id == command::ToolsMenuButton ? frame.toolsMenu() : frame.optionsMenu()) << id;
+        EXPECT_TRUE(downWhileShown) << id;
+        EXPECT_FALSE(button->isDown()) << id;
+        EXPECT_FALSE(frame.autoscrollActive()) << id;
+    }
+
     frame.setAutoscrollActive(true);
     frame.dispatchCommand(command::Fullscreen);
     EXPECT_FALSE(frame.autoscrollActive());

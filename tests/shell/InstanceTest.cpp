@@ -23,20 +23,23 @@ using namespace std::chrono_literals;
 // One started reader.
 class Reader {
 public:
-    // Started in `workingFolder`, or in the test's own when it is empty.
+    // Started in `workingFolder`, or in the test's own when it is empty, with
+    // DISPLAY set to `display` (the offscreen platform shows nothing there).
     Reader(const std::filesystem::path& config, const std::filesystem::path& runtime, const std::string& argument,
-        const std::filesystem::path& workingFolder = {})
+        const std::filesystem::path& workingFolder = {}, const std::string& display = ":7")
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             std::string_view text(*entry);
             if (!text.starts_with("ZELBO_CONFIG_DIR=") && !text.starts_with("XDG_RUNTIME_DIR=")
-                && !text.starts_with("QT_QPA_PLATFORM="))
+                && !text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("DISPLAY=")
+                && !text.starts_with("WAYLAND_DISPLAY="))
                 environment.emplace_back(text);
         }
         environment.push_back("ZELBO_CONFIG_DIR=" + config.string());
         environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
         environment.push_back("QT_QPA_PLATFORM=offscreen");
+        environment.push_back("DISPLAY=" + display);
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -191,6 +194,43 @@ TEST_F(InstanceTest, OnlyADwordZeroAllowsASecondReader)
         }
         EXPECT_EQ(reader.terminate(), 0) << c.name;
     }
+}
+
+// A reader of another settings folder or on another display is another
+// reader: its book and state are its own, and a window on another display
+// could not be seen by whoever started the second.
+TEST_F(InstanceTest, ReadersOfOtherSettingsOrDisplaysRunSideBySide)
+{
+    auto otherConfig = folder / "other-config";
+    std::filesystem::create_directories(otherConfig);
+    struct Case {
+        const char* name;
+        std::filesystem::path config;
+        std::string display;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        { "another settings folder", otherConfig, ":7", false },
+        { "another display", config, ":8", false },
+        { "the same folder named another way", folder / "." / "config", ":7", true },
+    };
+    for (const auto& c : cases) {
+        Reader reader(config, runtime, first.string(), {}, ":7");
+        ASSERT_TRUE(reader.started());
+        ASSERT_TRUE(listening()) << c.name;
+        Reader again(c.config, runtime, second.string(), {}, c.display);
+        auto status = again.waitForExit(c.handsOver ? 20s : 1500ms);
+        if (c.handsOver) {
+            EXPECT_EQ(status, 255) << c.name;
+        } else {
+            EXPECT_EQ(status, std::nullopt) << c.name << ": both run";
+            EXPECT_EQ(again.terminate(), 0) << c.name;
+        }
+        EXPECT_EQ(reader.terminate(), 0) << c.name;
+    }
+    // The second book went to the reader of its own settings.
+    auto store = std::make_unique<SqliteSettingsStore>(otherConfig / "settings.sqlite", settingsRootFor(ReaderExecutableName));
+    EXPECT_EQ(FileState::mostRecentFile(*store), second.string());
 }
 
 // Each start names its book from its own working folder; the running reader

@@ -1,9 +1,11 @@
 #include "shell/LoadProgressWindow.h"
 
+#include "sources/LoadStopped.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace zelbo {
 namespace {
@@ -36,6 +38,24 @@ TEST(LoadProgressWindowTest, ShowsTheBarAndSpeedOnlyForALongLoad)
         EXPECT_EQ(shown->label()->text(), "1024 KB  1462 KB/s");
         EXPECT_EQ(shown->parentWidget(), &owner);
     }
+}
+
+TEST(LoadProgressWindowTest, CancelButtonStopsTheLoadAtItsNextReport)
+{
+    QWidget owner;
+    auto window = std::make_unique<LoadProgressWindow>(&owner);
+    LoadProgressWindow* shown = window.get();
+    FakeClock clock;
+    LoadProgress progress("/books/war.fb2", std::move(window), clock);
+    progress.setRange(4 * 1048576);
+    clock.now += 800;
+    progress.report(1048576);
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->cancelRequested());
+    shown->cancelButton()->click();
+    EXPECT_TRUE(shown->cancelRequested());
+    clock.now += 600;
+    EXPECT_THROW(progress.report(2 * 1048576), LoadStopped);
 }
 
 TEST(LoadProgressWindowTest, SizesBeyondTheBarsRangeAreScaledDown)

@@ -5,11 +5,15 @@
 
 #include "view/CommandIds.h"
 #include "reading/Book.h"
+#include "reading/FileState.h"
+#include "sources/ArchivePath.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -109,6 +113,9 @@ protected:
             storedZip({ { "ru/tales/one.txt", BookText }, { "ru/two.txt", BookText }, { "top.txt", BookText },
                 { "inner.zip", "x" } }));
         test::writeFileBytes(library / "single.zip", storedZip({ { "only.txt", BookText } }));
+        // Hidden ones, which are never listed.
+        fs::create_directories(library / ".cache");
+        test::writeFileBytes(library / ".hidden.txt", BookText);
         return library;
     }
 
@@ -240,9 +247,10 @@ TEST_F(OpenFileDialogTest, ArchiveFoldersAreBrowsedAndAMemberComesBackWithBacksl
     ASSERT_TRUE(dialog.activateItem("ru"));
     EXPECT_EQ(dialog.currentFolder(), archive + "\\ru");
     EXPECT_EQ(dialog.itemNames(), (Names { "..", "tales", "two.txt" }));
-    // The text keeps naming the archive while its folders are walked.
-    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive);
+    // The text names the archive and the folder within it.
+    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive + "\\ru");
     ASSERT_TRUE(dialog.activateItem("tales"));
+    EXPECT_EQ(dialog.pathText()->text().toStdString(), archive + "\\ru\\tales");
     ASSERT_TRUE(dialog.activateItem(".."));
     EXPECT_EQ(dialog.currentFolder(), archive + "\\ru");
     ASSERT_TRUE(dialog.activateItem("tales"));
@@ -396,6 +404,44 @@ TEST_F(OpenFileDialogTest, KeysEnterGoUpAndChoose)
     EXPECT_EQ(dialog.resultPath(), (library / "a.txt").string());
 }
 
+// On a phone there is no Enter or Escape: OK takes the selected item, Cancel
+// ends the dialog.
+TEST_F(OpenFileDialogTest, OkAndCancelButtonsWorkWithoutKeys)
+{
+    auto library = makeLibrary();
+    {
+        OpenFileDialog dialog(context(), library.string());
+        QPushButton* ok = dialog.buttons()->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        QTreeWidget* list = dialog.fileList();
+        list->setCurrentItem(list->topLevelItem(1)); // alpha
+        ok->click();
+        EXPECT_FALSE(dialog.ended());
+        EXPECT_EQ(dialog.currentFolder(), (library / "alpha").string());
+        list->setCurrentItem(list->topLevelItem(0)); // ..
+        ok->click();
+        list->setCurrentItem(list->topLevelItem(3)); // a.txt
+        ok->click();
+        EXPECT_TRUE(dialog.ended());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.resultPath(), (library / "a.txt").string());
+    }
+    OpenFileDialog dialog(context(), library.string());
+    QPushButton* cancel = dialog.buttons()->button(QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_TRUE(dialog.ended());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // The buttons keep below the list, which keeps below the path.
+    dialog.resize(240, 320);
+    dialog.show();
+    EXPECT_LE(dialog.pathText()->geometry().bottom(), dialog.fileList()->geometry().top());
+    EXPECT_LT(dialog.fileList()->geometry().bottom(), dialog.buttons()->geometry().top());
+    EXPECT_LE(dialog.buttons()->geometry().bottom(), dialog.height());
+    dialog.hide();
+}
+
 // Start-up and "Open..." with the real dialog.
 class OpenDialogWiringTest : public OpenFileDialogTest {
 protected:
@@ -487,6 +533,45 @@ TEST_F(OpenDialogWiringTest, OpenCommandAsksFromTheKeptFolderAndKeepsTheNewOne)
     EXPECT_EQ(shownFolder, (library / "Zeta").string());
     EXPECT_EQ(frame.readerView()->book()->path(), (library / "Zeta" / "z.txt").string());
     EXPECT_TRUE(messages->empty());
+}
+
+// A file manager hands an archive to the running reader as it would a book:
+// it is browsed as at start-up, never shown as text.
+TEST_F(OpenDialogWiringTest, HandedOverArchivesAreBrowsedAsAtStartup)
+{
+    auto library = makeLibrary();
+    setCommandLine((library / "a.txt").string());
+    VEZEvodi frame(context());
+    installOpenDialog(frame);
+    ASSERT_TRUE(frame.startupOpen());
+    auto bookPath = [&] { return frame.readerView()->book()->path(); };
+
+    // One book in it: that book, without asking. (The first dialog shown
+    // will be the one of the next archive.)
+    whenDialogShows([](OpenFileDialog& dialog) { dialog.activateItem("top.txt"); });
+    const std::string single = (library / "single.zip").string();
+    frame.receiveHandOver(QString::fromStdString(single));
+    ASSERT_TRUE(test::runEventsUntil([&] { return bookPath() == single + "\\only.txt"; })) << bookPath();
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_EQ(frame.windowTitle(), "only.txt");
+
+    // More in it: the dialog, inside the archive.
+    const std::string archive = (library / "lib.zip").string();
+    frame.receiveHandOver(QString::fromStdString(archive));
+    ASSERT_TRUE(test::runEventsUntil([&] { return bookPath() == archive + "\\top.txt"; })) << bookPath();
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(shownFolder, archive);
+
+    // Cancelled, the book stays.
+    whenDialogShows([](OpenFileDialog& dialog) { dialog.reject(); });
+    frame.receiveHandOver(QString::fromStdString(archive));
+    ASSERT_TRUE(test::runEventsUntil([&] { return dialogsShown == 2; }));
+    test::runEventsFor(20);
+    EXPECT_EQ(bookPath(), archive + "\\top.txt");
+    EXPECT_TRUE(messages->empty());
+    // No archive was ever a book of its own.
+    for (const auto& path : FileState::recentFiles(8, store()).paths)
+        EXPECT_FALSE(isArchiveName(path)) << path;
 }
 
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 namespace zelbo {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(ReaderViewTest, DoubleTapTogglesFullscreenExceptOnTheStatusStrip)
     EXPECT_FALSE(frame->autoscrollActive());
 }
 
-TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
+TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithLineFeeds)
 {
     open(20, 0);
     const auto& lines = view->model().formatter()->lines();
@@ -148,12 +149,12 @@ TEST_F(ReaderViewTest, DraggingSelectsAndCopyJoinsParagraphsWithCrLf)
     mouse(QEvent::MouseMove, QPoint(margin + lines[3].x + 1, y3));
     mouse(QEvent::MouseButtonRelease, QPoint(margin + lines[3].x + 1, y3));
     EXPECT_EQ(view->controller().selection().start, (Position { 0, 0, 0 }));
-    EXPECT_EQ(view->controller().selectedText(), u"Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+    EXPECT_EQ(view->controller().selectedText(), u"Paragraph 0\nParagraph 1\nParagraph 2");
 
     frame->updateCommandStates();
     EXPECT_TRUE(frame->commandAction(command::Copy)->isEnabled());
     frame->dispatchCommand(command::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\r\nParagraph 1\r\nParagraph 2");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Paragraph 0\nParagraph 1\nParagraph 2");
 }
 
 TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
@@ -169,12 +170,31 @@ TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
     EXPECT_TRUE(takeQueue().empty());
 }
 
-TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStarts)
+TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStartsAndTheClockRepaints)
 {
     open(300);
     EXPECT_TRUE(view->isTimerActive(ReaderTimer::Save));
     EXPECT_TRUE(view->isTimerActive(ReaderTimer::Clock));
     EXPECT_FALSE(view->isTimerActive(ReaderTimer::Autoscroll));
+
+    // With nothing else happening, the clock's tick paints the whole view
+    // again (the status line shows the time).
+    struct PaintCounter : QObject {
+        int whole { 0 };
+        QWidget* watched { nullptr };
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (object == watched && event->type() == QEvent::Paint
+                && static_cast<QPaintEvent*>(event)->rect() == watched->rect())
+                ++whole;
+            return false;
+        }
+    } counter;
+    counter.watched = view;
+    test::runEventsFor(50);
+    view->installEventFilter(&counter);
+    EXPECT_TRUE(test::runEventsUntil([&] { return counter.whole > 0; }, 3000)) << "no paint within three seconds";
+    view->removeEventFilter(&counter);
 }
 
 TEST_F(ReaderViewTest, AcceleratorsNeverReachThePageAsKeys)

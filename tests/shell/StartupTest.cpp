@@ -37,7 +37,9 @@ TEST_F(StartupTest, PathThatDoesNotOpenIsReportedBeforeAskingForAnother)
     setCommandLine(missing);
     VEZEvodi frame(context());
     EXPECT_FALSE(frame.startupOpen());
-    EXPECT_EQ(*messages, (std::vector<std::string> { "Can't open file '" + missing + "'", NoFile }));
+    // Asked for another book and cancelled: the failure was the message, a
+    // file name was given.
+    EXPECT_EQ(*messages, (std::vector<std::string> { "Can't open file '" + missing + "'" }));
 }
 
 TEST_F(StartupTest, QuotedPathOpensAfterOneRetryAndNamesTheWindow)

@@ -1,4 +1,5 @@
 #include "sources/LoadProgress.h"
+#include "sources/LoadStopped.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ public:
     void show() override { m_calls.push_back("show"); }
     void repaint() override { m_calls.push_back("repaint"); }
     void repaintText() override { m_calls.push_back("repaint text"); }
+    bool cancelRequested() override { return cancel; }
+
+    bool cancel { false };
 
 private:
     Calls& m_calls;
@@ -100,6 +104,26 @@ TEST_F(ProgressFixture, SpeedCountsTheLast128SamplesWithinASecond)
     for (std::uint32_t k = 0; k <= 252; ++k)
         last = reportAt(1000 + 4 * k, 65536 * k + 1);
     EXPECT_EQ(last, (Calls { "bar 16515073", "text 16128 KB  16125 KB/s", "repaint text" }));
+}
+
+TEST(LoadProgress, CancelStopsTheLoadAtTheNextReportOnceTheWindowShows)
+{
+    Calls calls;
+    ManualClock clock;
+    auto window = std::make_unique<RecordingWindow>(calls);
+    RecordingWindow& pressed = *window;
+    LoadProgress progress("x", std::move(window), clock);
+    progress.setRange(1 << 24);
+    pressed.cancel = true;
+    clock.now = 100;
+    EXPECT_NO_THROW(progress.report(100000)) << "a hidden window has no button to press";
+    clock.now = 800;
+    try {
+        progress.report(200000);
+        FAIL() << "the load went on";
+    } catch (const LoadStopped& stop) {
+        EXPECT_EQ(stop.reason(), LoadStopped::Reason::Cancelled);
+    }
 }
 
 TEST(LoadProgress, TicksThatWrapAroundStillCount)

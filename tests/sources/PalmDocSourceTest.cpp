@@ -266,6 +266,33 @@ TEST(PalmDocSource, DamagedDatabaseIsReportedOnceAndReadsEmpty)
         database.records.resize(300, literalPacked("more"));
         cases.push_back({ "cut inside the record list", database.build().substr(0, 78 + 8 * 200) });
     }
+    {
+        // 65,000 stored records of 65,535 bytes each, none of them in the
+        // file: 4 GB of text that is not there.
+        Database database = base();
+        database.compression = 1;
+        database.recordSize = 65535;
+        database.records.clear();
+        Bytes bytes = database.build();
+        const std::uint32_t records = 65000;
+        Bytes list(8 * (records + 1), '\0');
+        const std::uint32_t dataStart = static_cast<std::uint32_t>(78 + list.size() + 2);
+        for (std::uint32_t i = 0; i <= records; ++i)
+            putBig32(list, 8 * i, i == 0 ? dataStart : dataStart + 16 + (i - 1) * 65535u);
+        Bytes record0 = bytes.substr(bytes.size() - 16);
+        putBig16(record0, 8, records);
+        Bytes header = bytes.substr(0, 78);
+        putBig16(header, 76, records + 1);
+        cases.push_back({ "text records that lie past the end of the file", header + list + Bytes(2, '\0') + record0 });
+    }
+    {
+        Database database = base();
+        database.compression = 1;
+        database.records = { "first", "second" };
+        Bytes bytes = database.build();
+        putBig32(bytes, 78 + 8 * 2, static_cast<std::uint32_t>(bytes.size() + 100));
+        cases.push_back({ "the last text record starts past the end", bytes });
+    }
     for (const auto& c : cases) {
         test::SourceTestContext errors;
         OpenedDatabase opened(c.bytes, errors.context);

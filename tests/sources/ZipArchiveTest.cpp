@@ -394,11 +394,12 @@ TEST(ZipArchive, MemberNamesNeverLeaveTheArchiveTree)
 
 TEST(ZipArchive, DeeplyNestedFoldersAreReachable)
 {
-    // 30000 folders deep, twice: once under a name flagged as UTF-8, once
-    // under the same name in CP866, so the two deep chains are merged.
+    // 255 folders under "Книги", the deepest an archive may go, twice: once
+    // under a name flagged as UTF-8, once under the same name in CP866, so
+    // the two deep chains are merged.
     Bytes deep;
     std::string deepPath;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 255; ++i) {
         deep += "a/";
         deepPath += "\\a";
     }
@@ -412,6 +413,53 @@ TEST(ZipArchive, DeeplyNestedFoldersAreReachable)
         EXPECT_EQ(listing(*zip.archive), (std::vector<Entry> { { "1.txt", false }, { "2.txt", false } }));
         ASSERT_TRUE(zip.archive->openMember("2.txt"));
         EXPECT_EQ(readOpenMember(*zip.archive), "two");
+    }
+}
+
+TEST(ZipArchive, ArchivesBeyondTheBoundsOfABookArchiveAreRefused)
+{
+    // Each folder level of a path is a node of the tree: 750 members of
+    // 32,000 levels once took gigabytes to list.
+    Bytes deep;
+    for (int i = 0; i < 32000; ++i)
+        deep += "d/";
+    std::vector<ZipMember> deepMembers;
+    for (int i = 0; i < 20; ++i)
+        deepMembers.push_back({ deep + std::to_string(i), "x", 0 });
+    Bytes level257;
+    for (int i = 0; i < 257; ++i)
+        level257 += "d/";
+    // 1,100 members, each 250 folders deep in folders of its own: 276,100
+    // files and folders.
+    std::vector<ZipMember> wide;
+    for (int i = 0; i < 1100; ++i) {
+        Bytes path;
+        for (int level = 0; level < 250; ++level)
+            path += std::to_string(i) + "/";
+        wide.push_back({ path + "f", "", 0 });
+    }
+    Bytes manyMembers;
+    {
+        std::vector<ZipMember> members;
+        for (int i = 0; i < 65536; ++i)
+            members.push_back({ std::to_string(i), "", 0 });
+        // Too many for the end record's 16-bit count: the walk sees them all.
+        manyMembers = ZipWriter().build(members);
+    }
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "paths 32,000 folders deep", ZipWriter().build(deepMembers) },
+        { "paths 32,000 folders deep, streamed", ZipWriter { 3, true }.build(deepMembers) },
+        { "a path 257 folders deep", ZipWriter().build({ { level257 + "f.txt", "x" } }) },
+        { "more than 262,144 files and folders", ZipWriter().build(wide) },
+        { "more than 65,535 members", manyMembers },
+    };
+    for (const auto& c : cases) {
+        ArchiveFile zip(c.bytes);
+        EXPECT_FALSE(zip.archive->readDirectory()) << c.what;
     }
 }
 

@@ -161,6 +161,14 @@ TEST_F(ReaderControllerTest, TypedGoToParagraphOffsetAndPercent)
     type(u"150%");
     EXPECT_EQ(start(), (Position { 500, 0, 0 }));
     EXPECT_TRUE(controller->typedInput().empty());
+    type(u"100%");
+    EXPECT_TRUE(controller->model().formatter()->atDocumentEnd()) << "the last page";
+    EXPECT_TRUE(controller->typedInput().empty());
+
+    // Control characters (Delete is one) are not typed: "25<Delete>g" goes to 25.
+    type(u"25\x7F\x1B\x85g");
+    EXPECT_EQ(start(), (Position { 25, 0, 0 }));
+    EXPECT_TRUE(controller->typedInput().empty());
 
     // 3L: the paragraph holding character 3 x 2048 of the body.
     type(u"3L");
@@ -261,37 +269,6 @@ TEST_F(ReaderControllerTest, TapOnTheStatusStripJumpsAlongTheBook)
     // Near the right end of the gauge: far into the book.
     tap({ Width - controller->clockAreaWidth() - 15, Height - 4 });
     EXPECT_GT(start().paragraph, 250);
-}
-
-TEST_F(ReaderControllerTest, TheDictionarySettingNamesTheSelectedPath)
-{
-    struct Case {
-        std::string_view setting;
-        std::string_view selected;
-    };
-    const Case cases[] = {
-        { "", "" },
-        { "?", "" },
-        { "/d/one.dic", "/d/one.dic" },
-        { "/d/one.dic?/d/two.dic", "/d/one.dic" }, // none marked: the first
-        { "/d/one.dic?*/d/two.dic", "/d/two.dic" },
-        { "*/d/one.dic?*/d/two.dic", "/d/one.dic" },
-        { "??my words.dic?", "my words.dic" }, // empty pieces are skipped
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(selectedDictionaryPath(c.setting), c.selected) << c.setting;
-}
-
-TEST_F(ReaderControllerTest, ShowingTheDictionaryReportsWhyItCannot)
-{
-    open(5);
-    EXPECT_FALSE(controller->showDictionary());
-    store().writeString("Parameters", "Dictionary", "/d/one.dic?*/d/two.dic");
-    EXPECT_FALSE(controller->showDictionary());
-    EXPECT_EQ(host.messages, (std::vector<std::string> {
-        "No dictionaries found. Please add at least one in Options->Dictionaries",
-        "Can't open file '/d/two.dic'",
-    }));
 }
 
 }

@@ -17,6 +17,7 @@ int runContents(std::span<const std::string> words);
 #ifdef ZELBO_PAGES_PROGRAM
 int runLayout(std::span<const std::string> words);
 int runRender(std::span<const std::string> words);
+int runTap(std::span<const std::string> words);
 #else
 // zelbo itself links no Qt: it hands these to zelbo-pages.
 int runLayout(std::span<const std::string> words)
@@ -26,6 +27,10 @@ int runLayout(std::span<const std::string> words)
 int runRender(std::span<const std::string> words)
 {
     return runInPagesProgram("render", words);
+}
+int runTap(std::span<const std::string> words)
+{
+    return runInPagesProgram("tap", words);
 }
 #endif
 int runBodies(std::span<const std::string> words);
@@ -51,8 +56,14 @@ constexpr Command Commands[] = {
         "[--justify 0|1] [--hyphenate 0|1] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--backward]",
         runLayout },
     { "render", "pages painted as the reader paints them, one PNG per page (OUT-2.png... after the first)",
-        "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N]",
+        "zelbo render BOOK -o OUT.png [--size WxH] [--rotate 0|900|1800|2700] [--from P:O[:B]] [--pages N] [--scale R]",
         runRender },
+    { "tap",
+        "what a tap at a point of a page does, as the reader does it with the real fonts: the link followed and "
+        "the position it goes to, the note or bookmark text shown, the word looked up and its article's first line",
+        "zelbo tap BOOK X,Y [--from P:O[:B]] [--size WxH] [--dict DICT] [--note-popup 0|1] [--tap-zones 0|1] "
+        "[--config-dir DIR]",
+        runTap },
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
     { "dict",
         "dictionaries: build a DICq file from dictd, StarDict or tab-separated text; look words up as the reader "

@@ -31,7 +31,12 @@ std::unique_ptr<Book> openBookOrReport(const DocumentContext& context, const std
 // a problem with it is said on standard error).
 class ToolContext {
 public:
-    explicit ToolContext(const std::optional<std::string>& configDir = std::nullopt);
+    // How the settings of a folder are used: kept (what the subcommand
+    // changes is written back), or read into memory, so that a subcommand
+    // that moves through a book leaves the reader's state as it was.
+    enum class Keep { Written, ReadOnly };
+
+    explicit ToolContext(const std::optional<std::string>& configDir = std::nullopt, Keep keep = Keep::Written);
     ToolContext(const ToolContext&) = delete;
     ToolContext& operator=(const ToolContext&) = delete;
 

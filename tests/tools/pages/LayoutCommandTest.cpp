@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <sstream>
 
 namespace zelbo {
@@ -119,6 +122,84 @@ TEST(LayoutCommandTest, RussianTextPagesForwardThenBackReturnToTheSameStarts)
     for (std::size_t i = 0; i < 20; ++i)
         EXPECT_EQ(backward[i].start, forward[19 - i].start) << "page " << i << " back";
     EXPECT_EQ(backward.back().start, from);
+}
+
+// A paragraph of War and Peace is some 46,000 pixels high at size 40 on a
+// page 240 wide, more than any one layout of it was ever allowed: paging back
+// from the paragraph after it shows its last lines, those paging forward
+// through it shows last.
+TEST(LayoutCommandTest, PagingBackOverAVeryTallParagraphShowsTheLinesBeforeTheCut)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    int status = 0;
+    auto back = layout(book, "--font-size 40 --backward --from 5095:0", &status);
+    if (status != 0)
+        GTEST_SKIP() << "this build does not open FictionBook books";
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_FALSE(back[0].lines.empty());
+
+    std::vector<PrintedLine> paragraph;
+    int height = 0;
+    for (const auto& page : layout(book, "--font-size 40 --from 5094:0 --pages 400")) {
+        for (const auto& line : page.lines) {
+            if (line.paragraph == 5094) {
+                paragraph.push_back(line);
+                height += line.height;
+            }
+        }
+    }
+    ASSERT_GT(height, 32768);
+    const PrintedLine& last = paragraph.back();
+    EXPECT_EQ(back[0].end, "5094:" + std::to_string(last.offset + characters(last.text)) + ":0");
+    ASSERT_LE(back[0].lines.size(), paragraph.size());
+    const std::size_t first = paragraph.size() - back[0].lines.size();
+    for (std::size_t i = 0; i < back[0].lines.size(); ++i) {
+        EXPECT_EQ(back[0].lines[i].offset, paragraph[first + i].offset) << i;
+        EXPECT_EQ(back[0].lines[i].text, paragraph[first + i].text) << i;
+    }
+}
+
+// The pages are the reader's, pictures included: the picture decoder is set
+// up as for zelbo render.
+TEST(LayoutCommandTest, PicturesAreLaidOutAsTheReaderLaysThemOut)
+{
+    test::TemporaryFolder folder;
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    auto book = folder / "picture.fb2";
+    test::writeFileBytes(book,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<body><section><p>Before the picture.</p><image l:href=\"#p.png\"/><p>After it.</p></section></body>"
+        "<binary id=\"p.png\" content-type=\"image/png\">"
+            + png.toBase64().toStdString() + "</binary></FictionBook>");
+    auto pages = layout(book, "--size 240x320");
+    ASSERT_EQ(pages.size(), 1u);
+    // The picture's paragraph comes between the two of text.
+    int before = -1;
+    for (const auto& line : pages[0].lines) {
+        if (line.text == "Before the picture.")
+            before = line.paragraph;
+    }
+    ASSERT_GE(before, 0);
+    int strips = 0;
+    int height = 0;
+    int after = 0;
+    for (const auto& line : pages[0].lines) {
+        if (line.paragraph == before + 1) {
+            ++strips;
+            height += line.height;
+            EXPECT_EQ(line.x, (240 - 100) / 2 - 3) << "centred in the column";
+        }
+        after += line.paragraph == before + 2 && line.text == "After it." ? 1 : 0;
+    }
+    EXPECT_GT(strips, 0);
+    EXPECT_EQ(height, 50) << "the whole picture, at its size";
+    EXPECT_EQ(after, 1);
 }
 
 TEST(LayoutCommandTest, HyphensAreAddedOnlyWithHyphenationOn)

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTransform>
 
+#include <set>
+
 namespace zelbo {
 namespace {
 
@@ -35,31 +37,112 @@ double sameShare(const QImage& a, const QImage& b)
     return static_cast<double>(same) / (static_cast<double>(a.width()) * a.height());
 }
 
+// The share of pixels darker than mid grey.
+double darkShare(const QImage& image)
+{
+    std::int64_t dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return static_cast<double>(dark) / (static_cast<double>(image.width()) * image.height());
+}
+
+// Whether two images of one size differ anywhere above their bottom `skip`
+// rows (where the clock may have moved on between two renders).
+bool sameAbove(const QImage& a, const QImage& b, int skip)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height() - skip; ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(RenderCommandTest, TheFourOrientationsAreTurnsOfOnePage)
 {
     ZELBO_CORPUS_FILE(book, "fb2/bulgakov_zapiski_yunogo_vracha.fb2");
-    std::map<int, QImage> images;
-    for (int rotation : { 0, 900, 1800, 2700 }) {
-        const char* size = rotation == 0 || rotation == 1800 ? "320x240" : "240x320";
-        auto out = folder / ("page" + std::to_string(rotation) + ".png");
-        auto result = render(book, "-o '" + out.string() + "' --size " + size + " --rotate " + std::to_string(rotation)
-                + " --from 10:0");
-        ASSERT_EQ(result.status, 0) << result.output;
-        EXPECT_NE(result.output.find(out.string()), std::string::npos);
-        images[rotation] = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(images[rotation].isNull());
-    }
-    const QImage& upright = images[0];
-    // A page with text on it, not a blank one.
-    ASSERT_LT(sameShare(upright, QImage(upright.size(), QImage::Format_RGB32).transformed(QTransform())), 0.99);
-    QImage blank(upright.size(), QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    ASSERT_LT(sameShare(upright, blank), 0.95);
+    // At 2 device pixels per page pixel too, as on a screen scaled by 2.
+    for (int scale : { 1, 2 }) {
+        std::map<int, QImage> images;
+        for (int rotation : { 0, 900, 1800, 2700 }) {
+            const char* size = rotation == 0 || rotation == 1800 ? "320x240" : "240x320";
+            auto out = folder / ("page" + std::to_string(rotation) + "x" + std::to_string(scale) + ".png");
+            auto result = render(book, "-o '" + out.string() + "' --size " + size + " --rotate "
+                    + std::to_string(rotation) + " --from 10:0 --scale " + std::to_string(scale));
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_NE(result.output.find(out.string()), std::string::npos);
+            images[rotation] = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(images[rotation].isNull());
+        }
+        const QImage& upright = images[0];
+        ASSERT_EQ(upright.size(), QSize(320 * scale, 240 * scale));
+        // A page with text on it, not a blank one.
+        EXPECT_GT(darkShare(upright), 0.02) << scale;
+        QImage blank(upright.size(), QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        ASSERT_LT(sameShare(upright, blank), 0.95);
 
-    for (int rotation : { 900, 1800, 2700 }) {
-        // The page turns counter-clockwise; Qt's angles turn clockwise.
-        QImage back = images[rotation].transformed(QTransform().rotate(rotation / 10.0));
-        EXPECT_GE(sameShare(upright, back), 0.98) << rotation;
+        for (int rotation : { 900, 1800, 2700 }) {
+            // The page turns counter-clockwise; Qt's angles turn clockwise.
+            QImage back = images[rotation].transformed(QTransform().rotate(rotation / 10.0));
+            EXPECT_TRUE(sameAbove(upright, back, 10 * scale)) << rotation << " at " << scale;
+            EXPECT_GE(sameShare(upright, back), 0.99) << rotation << " at " << scale;
+        }
+    }
+}
+
+// On a screen scaled by 2 the glyphs are drawn at twice the size, not drawn
+// at 1 and blown up into blocks of 2 x 2 pixels; lines stay a page pixel wide.
+TEST_F(RenderCommandTest, TextIsDrawnWithTheDevicesPixels)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/bulgakov_zapiski_yunogo_vracha.fb2");
+    std::map<int, QImage> images;
+    for (int scale : { 1, 2 }) {
+        auto out = folder / ("scaled" + std::to_string(scale) + ".png");
+        auto result = render(book, "-o '" + out.string() + "' --from 10:0 --scale " + std::to_string(scale));
+        ASSERT_EQ(result.status, 0) << result.output;
+        images[scale] = QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32);
+    }
+    const QImage& page = images[2];
+    ASSERT_EQ(page.size(), QSize(480, 640));
+
+    // Of the 2 x 2 blocks with ink above the status line, most are not one
+    // colour, and the edges of the glyphs have many shades of grey.
+    int inked = 0, mixed = 0;
+    std::set<int> greys;
+    for (int y = 0; y + 1 < page.height() - 20; y += 2) {
+        for (int x = 0; x + 1 < page.width(); x += 2) {
+            const QRgb block[4] = { page.pixel(x, y), page.pixel(x + 1, y), page.pixel(x, y + 1),
+                page.pixel(x + 1, y + 1) };
+            bool ink = false;
+            for (QRgb pixel : block) {
+                ink = ink || pixel != qRgb(255, 255, 255);
+                if (qGray(pixel) > 0 && qGray(pixel) < 255)
+                    greys.insert(qGray(pixel));
+            }
+            if (!ink)
+                continue;
+            ++inked;
+            mixed += (block[0] != block[1] || block[0] != block[2] || block[0] != block[3]) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(inked, 1000);
+    EXPECT_GT(static_cast<double>(mixed) / inked, 0.3) << mixed << " of " << inked;
+    EXPECT_GT(greys.size(), 2u);
+
+    // The page is laid out as at 1: the status line's gauge is the one of the
+    // page at 1, each of its pixels a block of 2 x 2.
+    const QImage& small = images[1];
+    for (int y = small.height() - 6; y < small.height(); ++y) {
+        for (int x = 0; x < 150; ++x) {
+            for (int d = 0; d < 4; ++d)
+                ASSERT_EQ(page.pixel(2 * x + d % 2, 2 * y + d / 2), small.pixel(x, y)) << x << "," << y;
+        }
     }
 }
 
@@ -141,6 +224,8 @@ TEST_F(RenderCommandTest, BadArgumentsAndBooksFailClearly)
         { "-o x.png --from 1", 2 },
         { "-o x.png --pages 0", 2 },
         { "-o x.png --colour red", 2 },
+        { "-o x.png --scale 0.5", 2 },
+        { "-o x.png --scale 2x", 2 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(render(book, c.arguments).status, c.status) << c.arguments;

@@ -2,8 +2,9 @@
 
 namespace zelbo::cli {
 
-PagesContext::PagesContext()
-    : m_fonts(&m_backend)
+PagesContext::PagesContext(const std::optional<std::string>& configDir)
+    : m_tool(configDir, ToolContext::Keep::ReadOnly)
+    , m_fonts(&m_backend)
     , m_context { m_tool.context(), m_fonts, m_colors }
 {
     m_context.pictures = &m_pictures;

@@ -8,6 +8,9 @@
 #include "qt/QtFontBackend.h"
 #include "qt/QtPictureDecoder.h"
 
+#include <optional>
+#include <string>
+
 namespace zelbo::cli {
 
 // What the page subcommands lay books out and paint them with: the settings
@@ -16,7 +19,9 @@ namespace zelbo::cli {
 // application to exist first and to outlive it.
 class PagesContext {
 public:
-    PagesContext();
+    // With a settings folder, the reader's settings and book states there,
+    // read into memory: nothing the subcommand does is kept.
+    explicit PagesContext(const std::optional<std::string>& configDir = std::nullopt);
     // Fonts go before the application that made them.
     ~PagesContext();
     PagesContext(const PagesContext&) = delete;

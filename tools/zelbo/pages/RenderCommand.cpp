@@ -13,6 +13,7 @@
 #include "layout/PageFormatter.h"
 #include "layout/PageScene.h"
 #include "layout/ReadingView.h"
+#include "layout/StatusLine.h"
 #include "layout/SystemStatus.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
@@ -25,7 +26,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -46,6 +49,9 @@ struct RenderOptions {
     std::int32_t orientation { 0 };
     std::int32_t pages { 1 };
     std::optional<Position> from;
+    // Device pixels per page pixel, as on a scaled screen: the PNG is that
+    // much larger each way and the page is laid out as at 1.
+    double scale { 1.0 };
 };
 
 std::optional<RenderOptions> parseOptions(std::span<const std::string> words, std::string& error)
@@ -64,7 +70,7 @@ std::optional<RenderOptions> parseOptions(std::span<const std::string> words, st
             rest.push_back(words[i]);
         }
     }
-    constexpr std::string_view Known[] = { "size", "rotate", "from", "pages" };
+    constexpr std::string_view Known[] = { "size", "rotate", "from", "pages", "scale" };
     auto arguments = Arguments::parseOne(rest, {}, Known, "book", error);
     if (!arguments)
         return std::nullopt;
@@ -90,6 +96,15 @@ std::optional<RenderOptions> parseOptions(std::span<const std::string> words, st
         }
         options.pages = static_cast<std::int32_t>(*pages);
     }
+    if (auto scale = arguments->option("scale")) {
+        char* end = nullptr;
+        const double value = std::strtod(scale->c_str(), &end);
+        if (scale->empty() || *end != '\0' || !(value >= 1.0 && value <= 4.0)) {
+            error = "--scale takes a number from 1 to 4";
+            return std::nullopt;
+        }
+        options.scale = value;
+    }
     return options;
 }
 
@@ -106,7 +121,9 @@ std::filesystem::path pagePath(const std::filesystem::path& first, std::int32_t 
 bool writePage(LayoutContext& pages, ReadingView& view, StatusSource& status, const RenderOptions& options,
     const std::filesystem::path& path)
 {
-    QImage image(options.width, options.height, QImage::Format_RGB32);
+    QImage image(static_cast<int>(std::ceil(options.width * options.scale)),
+        static_cast<int>(std::ceil(options.height * options.scale)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(options.scale);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -114,7 +131,8 @@ bool writePage(LayoutContext& pages, ReadingView& view, StatusSource& status, co
         DrawContext context(view.fontCache(), device);
         PageScene scene = sceneOf(view);
         scene.clockEnable = getSetting(pages.settings, settings::ClockEnable) != 0;
-        scene.clockAreaWidth = scene.clockEnable ? 60 : 20;
+        scene.clockAreaWidth
+            = statusTextAreaWidth(context, scene.clockEnable, view.book(), view.formatter()->start().body);
         scene.status = &status;
         paintPage(context, view.geometry(), pages.colors, scene, { 0, 0, options.width, options.height });
     }

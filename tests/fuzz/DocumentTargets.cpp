@@ -1,0 +1,119 @@
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTargets.h"
+
+#include "document/Document.h"
+#include "document/DocumentFormat.h"
+#include "document/Paragraph.h"
+#include "document/Picture.h"
+#include "document/XmlDocument.h"
+#include "encodings/CodePageTable.h"
+#include "sources/ByteStream.h"
+#include "tests/support/MemorySource.h"
+
+#include <string>
+#include <vector>
+
+namespace zelbo::fuzz {
+
+namespace {
+
+// A decoder that takes every picture for a 1x1 bitmap once its bytes are
+// read, so that the cache and the fitting run as with a real one.
+class TinyPictureDecoder final : public PictureDecoder {
+public:
+    std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view, std::int32_t,
+        std::int32_t, std::int32_t) override
+    {
+        if (bytes.size() < 2 || bytes[0] == 0)
+            return nullptr;
+        auto picture = std::make_shared<Picture>();
+        picture->width = 1;
+        picture->height = 1;
+        picture->pixels.assign(1, bytes[1]);
+        return picture;
+    }
+};
+
+std::unique_ptr<ByteStream> streamOf(const std::uint8_t* data, std::size_t size)
+{
+    return std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(std::string(asText(data, size)), FuzzBlockSize));
+}
+
+// Every paragraph of every body, and the answers about lengths and offsets
+// layout and navigation rely on.
+void fetchEverything(Document& document)
+{
+    Paragraph paragraph;
+    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
+        document.bodyName(body);
+        const std::int32_t count = document.paragraphCount(body);
+        for (std::int32_t index = -1; index <= count; ++index) {
+            document.getParagraph(paragraph, body, index);
+            document.paragraphLength(body, index);
+            document.paragraphStart(body, index);
+        }
+        const std::int32_t length = document.bodyLength(body);
+        for (std::int32_t offset : { -1, 0, length / 3, length / 2, length - 1, length, length + 1 })
+            document.paragraphAt(body, offset);
+    }
+}
+
+}
+
+void fuzzText(const std::uint8_t* data, std::size_t size)
+{
+    FuzzContext fuzz;
+    auto stream = streamOf(data, size);
+    std::int32_t format = detectFormat(*stream);
+    if (format == XmlFormat)
+        format = 2;
+    // The layout detected, with the encoding detected; then, on small inputs,
+    // another layout and code page picked by the input's size.
+    struct Choice {
+        std::int32_t format;
+        std::int32_t encoding;
+    };
+    std::vector<Choice> choices { { format, -1 } };
+    if (size < 65536)
+        choices.push_back({ static_cast<std::int32_t>(size % 4),
+            static_cast<std::int32_t>(size % static_cast<std::size_t>(codePageTable().rowCount())) });
+    for (const Choice& choice : choices) {
+        auto document = loadDocument(fuzz.context, nullptr, *stream, choice.format, choice.encoding, nullptr);
+        if (document)
+            fetchEverything(*document);
+    }
+}
+
+void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
+{
+    FuzzContext fuzz;
+    TinyPictureDecoder pictures;
+    fuzz.context.pictures = &pictures;
+    auto stream = streamOf(data, size);
+    auto document = loadDocument(fuzz.context, nullptr, *stream, XmlFormat, -1, nullptr);
+    if (!document)
+        return;
+    fetchEverything(*document);
+    auto* xml = dynamic_cast<XmlDocument*>(document.get());
+    if (!xml)
+        return;
+
+    // Every link target, as a click on it looks it up, and every picture
+    // request a picture paragraph makes.
+    Position target;
+    for (std::uint32_t i = 0; i < xml->linkCount(); ++i) {
+        const char16_t* href = xml->link(i).target;
+        if (!href)
+            continue;
+        std::u16string_view id(href);
+        if (!id.empty() && id.front() == u'#')
+            id.remove_prefix(1);
+        xml->lookupWord(id, target);
+        PictureRef picture;
+        xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 600, 800, 0, picture);
+        xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 300, 400, 900, picture);
+    }
+    xml->flushPictures();
+}
+
+}

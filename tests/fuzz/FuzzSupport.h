@@ -1,0 +1,85 @@
+#pragma once
+
+// What the fuzz targets share: their inputs as files the readers can open,
+// and the contexts a load needs. Nothing here links GoogleTest, so the same
+// code runs under libFuzzer and under the replay test.
+
+#include "document/DocumentContext.h"
+#include "document/StyleTable.h"
+#include "platform/ErrorReporter.h"
+#include "platform/File.h"
+#include "platform/SettingsStore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelbo::fuzz {
+
+// The block size of every source made from an input: the smallest, so that
+// even a small input crosses block boundaries.
+inline constexpr std::uint32_t FuzzBlockSize = 8192;
+
+// The bytes as an open regular file without a name on disk (a memory file
+// read through its /proc path). The path stays valid while the file is open.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes);
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // A new reader of the bytes; null only when the system refuses one.
+    std::unique_ptr<File> open() const;
+
+private:
+    int m_descriptor;
+    std::string m_path;
+};
+
+// A folder of this process for the files of one input that readers take by
+// name; removed with its files when destroyed.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The input cut into pieces at every "\n--8<--\n", at most `count` of them
+// (the last takes the rest); missing pieces are empty.
+std::vector<std::string_view> splitInput(std::string_view input, std::size_t count);
+
+// A context over a settings store in memory, the built-in element styles and
+// no picture decoder; messages are dropped.
+class FuzzContext {
+public:
+    FuzzContext();
+    FuzzContext(const FuzzContext&) = delete;
+    FuzzContext& operator=(const FuzzContext&) = delete;
+
+    MemorySettingsStore settings;
+    SilentErrorReporter reporter;
+    StyleTable styles;
+    DocumentContext context;
+};
+
+inline std::string_view asText(const std::uint8_t* data, std::size_t size)
+{
+    return { reinterpret_cast<const char*>(data), size };
+}
+
+}

@@ -1,0 +1,69 @@
+// Every fuzz target fed its seeds, the saved crashers and the shared corpus
+// through the same entry point libFuzzer calls, so that an input that once
+// crashed keeps being tried by every build, the sanitizer build above all.
+
+#include "tests/fuzz/FuzzTargets.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zelbo::fuzz {
+namespace {
+
+std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class FuzzReplay : public testing::TestWithParam<FuzzTarget> { };
+
+void replay(const FuzzTarget& target, const std::vector<std::filesystem::path>& files)
+{
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        std::vector<unsigned char> bytes = test::readFileBytes(file);
+        target.run(bytes.data(), bytes.size());
+    }
+}
+
+TEST_P(FuzzReplay, SeedsAndSavedCrashersRunClean)
+{
+    const FuzzTarget& target = GetParam();
+    const std::string name(target.name);
+    auto seeds = filesUnder(test::sourceFile("tests/fuzz/seeds/" + name));
+    auto crashers = filesUnder(test::sourceFile("tests/fuzz/crashers/" + name));
+    EXPECT_FALSE(seeds.empty()) << "no seeds for " << name;
+    replay(target, seeds);
+    replay(target, crashers);
+}
+
+TEST_P(FuzzReplay, CorpusBooksRunClean)
+{
+    const FuzzTarget& target = GetParam();
+    if (target.corpusFolders.empty())
+        GTEST_SKIP() << "no corpus folder seeds " << target.name;
+    auto folder = test::corpusFile(target.corpusFolders);
+    if (!folder)
+        GTEST_SKIP() << "the shared corpus is absent";
+    replay(target, filesUnder(*folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargets().begin(), fuzzTargets().end()),
+    [](const testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
+
+}
+}

@@ -1,0 +1,406 @@
+#include "view/Taps.h"
+
+#include "view/CommandIds.h"
+#include "dictionary/DictionaryList.h"
+#include "reading/FileState.h"
+#include "tests/dictionary/DictionaryFixtures.h"
+#include "tests/view/ViewFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelbo {
+namespace {
+
+using Kind = ReaderController::TapResult::Kind;
+
+TEST(WordAroundTest, WordsAreLettersApostrophesAndHyphens)
+{
+    struct Case {
+        std::u16string_view text;
+        std::int32_t offset;
+        std::u16string_view word;
+    };
+    const Case cases[] = {
+        { u"the house, then", 6, u"house" }, // inside
+        { u"the house, then", 4, u"house" }, // its first letter
+        { u"the house, then", 3, u"house" }, // the space before it
+        { u"the house, then", 9, u"" }, // the comma after it
+        { u"a rock-'n'-roll band", 9, u"rock-'n'-roll" },
+        { u"a rock-'n'-roll band", 2, u"rock-'n'-roll" },
+        { u"книгами, и", 3, u"книгами" },
+        { u"1984 was", 1, u"" },
+        { u"end.", 3, u"" },
+        { u"end", 5, u"" }, // past the text
+    };
+    for (const auto& c : cases) {
+        WordSpan span = wordAround(c.text, c.offset);
+        EXPECT_EQ(c.text.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length)), c.word)
+            << "offset " << c.offset;
+    }
+}
+
+// A small book: a chapter with a note link, an external and a broken link,
+// words to look up, and enough filler for several pages; a notes body with a
+// short note, a long one and a third.
+std::string tapBook()
+{
+    std::string filler;
+    for (int i = 0; i < 60; ++i)
+        filler += "<p>Filler paragraph " + std::to_string(i) + " with enough words to fill a line or two.</p>";
+    std::string longNote;
+    for (int i = 0; i < 300; ++i)
+        longNote += "word" + std::to_string(i) + " ";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+           "<body><section><title><p>Chapter</p></title>"
+           "<p>Tom saw the house, then ran.</p>"
+           "<p>See note<a l:href=\"#n1\" type=\"note\">[1]</a> and <a l:href=\"http://example.org/\">web</a> and "
+           "<a l:href=\"#nowhere\">lost</a> and long<a l:href=\"#n2\" type=\"note\">[2]</a> and untitled"
+           "<a l:href=\"#n4\" type=\"note\">[4]</a>.</p>"
+           "<p>The rock-'n'-roll band played.</p>"
+        + filler
+        + "</section></body><body name=\"notes\">"
+          "<section id=\"n1\"><title><p>1</p></title><p>The short note.</p><p>Its second line.</p></section>"
+          "<section id=\"n2\"><title><p>2</p></title><p>"
+        + longNote
+        + "</p></section>"
+          "<section id=\"n3\"><title><p>3</p></title><p>The third note.</p></section>"
+          "<section id=\"n4\"><p>A note without a title.</p><p>Its end.</p></section>"
+          "<section id=\"n5\"><p>The next one.</p></section>"
+          "</body></FictionBook>";
+}
+
+class TapsTest : public test::TapFixture {
+protected:
+    void SetUp() override
+    {
+        book = folder / "tap book.fb2";
+        test::writeFileBytes(book, tapBook());
+        english = test::writeDicq(folder, "english.dicq",
+            test::dicqOf({ { u"house", "house  /haus/\nдом" }, { u"rock-'n'-roll", "rock-'n'-roll\nрок-н-ролл" },
+                { u"tom", "Tom\nТом" }, { u"then", "then\nтогда" } }));
+        other = test::writeDicq(folder, "other.dicq",
+            test::dicqOf({ { u"house", "house\nmaison" }, { u"zebra", "zebra\nzèbre" } }));
+    }
+
+    void configure(std::vector<std::string> paths, std::int32_t current)
+    {
+        saveDictionaryList(store(), paths, current);
+    }
+
+    Position found(std::u16string_view text, std::int32_t offsetInText = 0)
+    {
+        auto position = findOnPage(text, offsetInText);
+        EXPECT_TRUE(position) << "not on the page";
+        return position.value_or(Position {});
+    }
+
+    test::TemporaryFolder folder;
+    std::filesystem::path book;
+    std::filesystem::path english;
+    std::filesystem::path other;
+};
+
+TEST_F(TapsTest, ANoteLinkJumpsAndBackAndForwardRetraceIt)
+{
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    EXPECT_FALSE(controller->commandState(command::Back)->enabled);
+    ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+    EXPECT_EQ(controller->lastTap().kind, Kind::Link);
+    EXPECT_EQ(controller->lastTap().target, u"#n1");
+    EXPECT_EQ(pageStart().body, 1);
+    EXPECT_EQ(pageStart(), controller->lastTap().position);
+    const Position note = pageStart();
+
+    EXPECT_TRUE(controller->commandState(command::Back)->enabled);
+    EXPECT_FALSE(controller->commandState(command::Forward)->enabled);
+    controller->runCommand(command::Back);
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_TRUE(controller->commandState(command::Forward)->enabled);
+    controller->runCommand(command::Forward);
+    EXPECT_EQ(pageStart(), note);
+}
+
+TEST_F(TapsTest, FourPixelsOfWobbleStillTapFiveDrag)
+{
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    const Point link = *pointOf(found(u"[1]", 1));
+    tapWithWobble(link, 5);
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_EQ(controller->selection().length, 0);
+    tapWithWobble(link, 4);
+    EXPECT_EQ(pageStart().body, 1);
+}
+
+TEST_F(TapsTest, ATapWithASelectionOnlyClearsIt)
+{
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    const Point from = *pointOf(found(u"Tom"));
+    controller->stylusDown(from);
+    controller->stylusMove({ from.x + 40, from.y });
+    controller->stylusUp({ from.x + 40, from.y });
+    ASSERT_GT(controller->selection().length, 0);
+
+    tap(*pointOf(found(u"[1]", 1)));
+    EXPECT_EQ(controller->selection().length, 0);
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
+}
+
+TEST_F(TapsTest, ExternalAndUnknownLinksBeepAndStay)
+{
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"web", 1)));
+    EXPECT_EQ(controller->lastTap().kind, Kind::ExternalLink);
+    EXPECT_EQ(controller->lastTap().target, u"http://example.org/");
+    ASSERT_TRUE(tapAt(found(u"lost", 1)));
+    EXPECT_EQ(controller->lastTap().kind, Kind::BrokenLink);
+    EXPECT_EQ(host.beeps, 2);
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_FALSE(controller->history().canGoBack());
+}
+
+TEST_F(TapsTest, BookmarkTextShowsWithinThreeCharactersAndTheNextTapOnlyClosesIt)
+{
+    store().writeInt("Parameters", "UseDictionary", 0);
+    ASSERT_TRUE(open(book));
+    const Position tom = found(u"Tom saw");
+    controller->book()->fileState().addEntry(0, 0, 0, u"Where Tom looks", tom, ContentsFlag::Bookmark, -1);
+
+    ASSERT_TRUE(tapAt({ tom.paragraph, tom.offset + 2, 0 }));
+    EXPECT_EQ(controller->lastTap().kind, Kind::Bookmark);
+    EXPECT_EQ(controller->lastTap().text, u"Where Tom looks");
+    EXPECT_TRUE(controller->model().popupVisible());
+    EXPECT_FALSE(controller->scene().popupLines.empty());
+
+    // The next tap, even on a link, closes the popup and does nothing else.
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+    EXPECT_EQ(controller->lastTap().kind, Kind::ClosedPopup);
+    EXPECT_FALSE(controller->model().popupVisible());
+    EXPECT_EQ(pageStart(), left);
+
+    ASSERT_TRUE(tapAt({ tom.paragraph, tom.offset + 4, 0 }));
+    EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
+    EXPECT_FALSE(controller->model().popupVisible());
+
+    // Any movement of the page takes a popup away.
+    ASSERT_TRUE(tapAt({ tom.paragraph, tom.offset + 1, 0 }));
+    ASSERT_TRUE(controller->model().popupVisible());
+    controller->runCommand(command::PageForward);
+    EXPECT_FALSE(controller->model().popupVisible());
+}
+
+TEST_F(TapsTest, APopupKeepsOffThePageEdges)
+{
+    store().writeInt("Parameters", "NotePopup", 1);
+    ASSERT_TRUE(open(book));
+    for (const char16_t* link : { u"[1]", u"[2]" }) {
+        ASSERT_TRUE(tapAt(found(link, 1)));
+        ASSERT_EQ(controller->lastTap().kind, Kind::Note);
+        // Ten pixels from the right and bottom edges; a popup as wide as
+        // its limit (the column less 21, plus its 6 of frame) comes closer
+        // on the left, but stays on the page.
+        const Rect popup = controller->model().popupRect();
+        EXPECT_LE(popup.right, Width - 10);
+        EXPECT_LE(popup.bottom, Height - 10);
+        EXPECT_LE(popup.right - popup.left, Width - 21 + 6);
+        EXPECT_GE(popup.left, 0);
+        EXPECT_GE(popup.top, 0);
+        tap({ 100, 100 }); // closes it
+    }
+}
+
+TEST_F(TapsTest, WithNotePopupANoteShowsOverThePageWhichStays)
+{
+    store().writeInt("Parameters", "NotePopup", 1);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+    EXPECT_EQ(controller->lastTap().kind, Kind::Note);
+    // The note's title and text, up to the next note's title.
+    EXPECT_EQ(controller->lastTap().text, u"1\nThe short note.\nIts second line.");
+    EXPECT_TRUE(controller->model().popupVisible());
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_FALSE(controller->history().canGoBack());
+    std::u16string shown;
+    for (const LayoutLine& line : controller->scene().popupLines)
+        shown += test::lineText(line) + u"|";
+    EXPECT_EQ(shown, u"1|The short note.|Its second line.|");
+
+    tap({ 100, 100 });
+    EXPECT_EQ(controller->lastTap().kind, Kind::ClosedPopup);
+    EXPECT_FALSE(controller->model().popupVisible());
+
+    // A note without a title ends where the next link leads.
+    ASSERT_TRUE(tapAt(found(u"[4]", 1)));
+    EXPECT_EQ(controller->lastTap().text, u"A note without a title.\nIts end.");
+    tap({ 100, 100 });
+
+    // A note too long for the popup ends with dots.
+    ASSERT_TRUE(tapAt(found(u"[2]", 1)));
+    const auto lines = controller->scene().popupLines;
+    ASSERT_FALSE(lines.empty());
+    const std::u16string last = test::lineText(lines.back());
+    EXPECT_TRUE(last.ends_with(u"...")) << std::string(last.begin(), last.end());
+    EXPECT_EQ(pageStart(), left);
+}
+
+TEST_F(TapsTest, TapZonesTurnPagesAtTheSidesButNotOverALink)
+{
+    store().writeInt("Parameters", "UseDictionary", 0);
+    store().writeInt("Parameters", "TapZones", 1);
+    ASSERT_TRUE(open(book));
+    const Position first = pageStart();
+    tap({ Width - 10, 150 });
+    EXPECT_EQ(controller->lastTap().kind, Kind::PageForward);
+    const Position second = pageStart();
+    EXPECT_LT(first, second);
+    tap({ Width / 2, 150 }); // the middle: the page's own tap
+    EXPECT_EQ(pageStart(), second);
+    tap({ 10, 150 });
+    EXPECT_EQ(controller->lastTap().kind, Kind::PageBack);
+    EXPECT_EQ(pageStart(), first);
+
+    // A link in the left fifth is followed.
+    const Position link = found(u"[1]", 1);
+    const Point at = *pointOf(link);
+    if (at.x < Width / 5) {
+        tap(at);
+        EXPECT_EQ(controller->lastTap().kind, Kind::Link);
+    }
+    // Turned with the screen: on a page rotated right the page's left is the window's top.
+    controller->runCommand(command::RotateRight);
+    const Position rotated = pageStart();
+    tap(controller->model().geometry().pageToScreen({ controller->model().geometry().pageWidth - 5, 100 }));
+    EXPECT_EQ(controller->lastTap().kind, Kind::PageForward);
+    EXPECT_LT(rotated, pageStart());
+}
+
+TEST_F(TapsTest, TapZonesFollowTheTouchScreenUnlessSet)
+{
+    start();
+    EXPECT_FALSE(controller->tapZones());
+    controller->setTouchScreen(true);
+    EXPECT_TRUE(controller->tapZones());
+    store().writeInt("Parameters", "TapZones", 0);
+    controller->setTouchScreen(true);
+    EXPECT_FALSE(controller->tapZones());
+    store().writeInt("Parameters", "TapZones", 1);
+    controller->setTouchScreen(false);
+    EXPECT_TRUE(controller->tapZones());
+}
+
+TEST_F(TapsTest, ATappedWordShowsItsArticleAndTheBookPageIsKept)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+
+    ASSERT_TRUE(tapAt(found(u"house", 2)));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().text, u"house");
+    EXPECT_EQ(pageStart().body, -1);
+    EXPECT_EQ(paragraphText(pageStart()), u"house  /haus/");
+    Paragraph headword;
+    controller->book()->getParagraph(headword, -1, pageStart().paragraph);
+    EXPECT_TRUE(headword.attributes[0] & CharAttribute::Bold);
+    EXPECT_FALSE(headword.attributes[8] & CharAttribute::Bold);
+    EXPECT_EQ(controller->lastWord(), u"house");
+
+    // The reading position saved meanwhile is the book's page.
+    controller->timerTick(ReaderTimer::Save);
+    EXPECT_EQ(controller->book()->fileState().position(), left);
+    EXPECT_EQ(controller->currentBookPosition(), left);
+
+    // The dictionary-leaving command (Escape when nothing else is bound to it).
+    EXPECT_TRUE(controller->keyDown(0x1B, false, false));
+    ASSERT_EQ(host.queue.takeFirst(), command::Ok);
+    controller->runCommand(command::Ok);
+    EXPECT_EQ(pageStart(), left);
+}
+
+TEST_F(TapsTest, ASpaceBeforeAWordLooksItUpACommaAfterItNothing)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"house,", 5))); // the comma
+    EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
+    EXPECT_EQ(pageStart(), left);
+    ASSERT_TRUE(tapAt(found(u" then", 0))); // the space before "then"
+    EXPECT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().text, u"then");
+    EXPECT_EQ(paragraphText(pageStart()), u"then");
+
+    controller->runCommand(command::Back);
+    ASSERT_TRUE(tapAt(found(u"rock", 6)));
+    EXPECT_EQ(controller->lastTap().text, u"rock-'n'-roll");
+    EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
+}
+
+TEST_F(TapsTest, ChoosingAnotherDictionaryLooksTheLastWordUpInIt)
+{
+    configure({ english.string(), other.string() }, 0);
+    ASSERT_TRUE(open(book));
+    ASSERT_TRUE(tapAt(found(u"house", 1)));
+    ASSERT_EQ(paragraphText({ pageStart().paragraph + 1, 0, -1 }), u"дом");
+
+    controller->runCommand(command::DictionaryFirst + 1);
+    EXPECT_EQ(loadDictionaryList(store()).current, 1);
+    EXPECT_EQ(pageStart().body, -1);
+    EXPECT_EQ(paragraphText({ pageStart().paragraph + 1, 0, -1 }), u"maison");
+    // The pages of the other dictionary are gone from the history; the book's stays.
+    for (const Position& entry : controller->history().entries())
+        EXPECT_GE(entry.body, 0);
+    EXPECT_TRUE(controller->history().canGoBack());
+
+    // Choosing the same one again changes nothing.
+    const Position shown = pageStart();
+    controller->runCommand(command::DictionaryFirst + 1);
+    EXPECT_EQ(pageStart(), shown);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TapsTest, TheDictionaryShowsFromItsStartAndSurvivesAnotherBook)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    ASSERT_TRUE(controller->showDictionary());
+    EXPECT_EQ(pageStart(), (Position { 0, 0, -1 }));
+    ASSERT_TRUE(open(book));
+    EXPECT_FALSE(controller->history().canGoBack());
+    ASSERT_TRUE(tapAt(found(u"Tom")));
+    EXPECT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(paragraphText(pageStart()), u"Tom");
+}
+
+TEST_F(TapsTest, ADictionaryThatCannotBeShownSaysWhy)
+{
+    ASSERT_TRUE(open(book));
+    EXPECT_FALSE(controller->showDictionary());
+    const std::string missing = (folder / "missing.dicq").string();
+    configure({ english.string(), missing }, 1);
+    EXPECT_FALSE(controller->showDictionary());
+    // A tap on a word with the same list reports the same, and the page stays.
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"house", 1)));
+    EXPECT_EQ(pageStart(), left);
+    EXPECT_EQ(host.messages, (std::vector<std::string> {
+        "No dictionaries found. Please add at least one in Options->Dictionaries",
+        missing + ": File not found",
+        missing + ": File not found",
+    }));
+
+    controller->runCommand(command::ConfigureDictionaries);
+    EXPECT_EQ(host.dialogs, 1);
+}
+
+}
+}
