@@ -4,6 +4,7 @@
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
+#include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
 #include "view/CommandIds.h"
@@ -12,12 +13,16 @@
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 
+#include <QLocale>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,14 +58,28 @@ int main(int argc, char** argv)
 {
     using namespace zelbo;
 
+    // Answered before any window system is needed, for scripts and packagers.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zelbo-reader %s\n", ZELBO_VERSION);
+        return 0;
+    }
+
     ReaderApp app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
+    QTranslator ownTexts;
+    QTranslator qtTexts;
+    installTranslations(QLocale::system(), ownTexts, qtTexts);
+    // The desktop entry's name, so that a compositor groups the window with
+    // the entry and shows its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelbo-reader"));
+    QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("main", "Zelbo Reader"));
 
     // Every setting lives under "Software\Zelbo\" and this executable's name.
     const std::string executable = currentExecutablePath();
     const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
     auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
-    const std::string storeProblem = store->problem();
+    const Message storeProblem = store->problemMessage();
     SqliteSettingsStore& settingsFile = *store;
 
     InstanceCheck instance = checkSingleInstance(
@@ -106,7 +125,7 @@ int main(int argc, char** argv)
         if (!storeProblem.empty()) {
             // Whatever is changed in this session would be lost without a word.
             QTimer::singleShot(
-                0, &frame, [&context, storeProblem] { reportError(context.reporter, "%s", storeProblem.c_str()); });
+                0, &frame, [&context, storeProblem] { reportMessage(context.reporter, storeProblem); });
         }
         QCoreApplication::postEvent(&frame, new CommandEvent(command::StartupOpen));
         result = app.exec();
