@@ -22,6 +22,8 @@ mirror=${ZELBO_MIRROR:-http://deb.debian.org/debian}
 command -v debootstrap >/dev/null || apt-get install -y -qq --no-install-recommends debootstrap </dev/null
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/zelbo-root.XXXXXX")
+# apt drops its privileges to _apt inside the root.
+chmod 755 "$root"
 cleanup() {
     for mount in proc dev/pts dev; do
         mountpoint -q "$root/$mount" && umount -l "$root/$mount"
