@@ -59,13 +59,13 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 zelbo_log "installing what the package needs: $depends; $recommends"
 in_root apt-get satisfy -y -qq "$depends${recommends:+, $recommends}" >/dev/null
 snapshot() {
-    # Every path and its checksum, but for the logs, apt's own records and
-    # the throw-away folders.
-    in_root find / -xdev \( -path /proc -o -path /dev -o -path /sys -o -path /tmp -o -path /run \
-        -o -path /var/log -o -path /var/cache -o -path /var/lib/apt -o -path /root \) -prune -o -print0 |
-        sort -z | in_root xargs -0 -r sh -c 'for p; do
-            if [ -f "$p" ] && [ ! -L "$p" ]; then echo "$p $(md5sum <"$p" | cut -c1-32)"; else echo "$p"; fi
-        done' sh
+    # Every path with its type, and the checksum of every regular file, but
+    # for the logs, apt's own records and the throw-away folders.
+    in_root sh -c '
+        skip="-path /proc -o -path /dev -o -path /sys -o -path /tmp -o -path /run -o -path /var/log
+            -o -path /var/cache -o -path /var/lib/apt -o -path /root"
+        find / -xdev \( $skip \) -prune -o -printf "%p %y\n" | LC_ALL=C sort
+        find / -xdev \( $skip \) -prune -o -type f -print0 | xargs -0 -r md5sum | LC_ALL=C sort -k2'
 }
 snapshot >"$root/../$(basename "$root").before"
 
