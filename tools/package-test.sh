@@ -60,10 +60,12 @@ zelbo_log "installing what the package needs: $depends; $recommends"
 in_root apt-get satisfy -y -qq "$depends${recommends:+, $recommends}" >/dev/null
 snapshot() {
     # Every path with its type, and the checksum of every regular file, but
-    # for the logs, apt's own records and the throw-away folders.
+    # for the logs, apt's own records, dpkg's backups of its own and the
+    # throw-away folders.
     in_root sh -c '
+        set -f
         skip="-path /proc -o -path /dev -o -path /sys -o -path /tmp -o -path /run -o -path /var/log
-            -o -path /var/cache -o -path /var/lib/apt -o -path /root"
+            -o -path /var/cache -o -path /var/lib/apt -o -path /root -o -path /var/lib/dpkg/*-old"
         find / -xdev \( $skip \) -prune -o -printf "%p %y\n" | LC_ALL=C sort
         find / -xdev \( $skip \) -prune -o -type f -print0 | xargs -0 -r md5sum | LC_ALL=C sort -k2'
 }
