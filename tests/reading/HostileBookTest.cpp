@@ -46,11 +46,10 @@ std::string deflatedRun(char byte, std::size_t count)
     return out;
 }
 
-// Bytes past the value's four are zeros (a run of zero fields at once).
 void little(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
+        out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0); // past 4 bytes: zeros
 }
 
 // A ZIP of one deflated member whose headers claim `claimedSize` bytes, with
