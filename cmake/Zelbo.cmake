@@ -35,3 +35,18 @@ endfunction()
 # source tree. Tests and benchmarks look at ZELBO_CORPUS_DIR in the environment
 # first, and skip what they need from the corpus when neither has it.
 get_filename_component(ZELBO_DEFAULT_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+
+# zelbo_install_man_page(PAGE): installs resources/man/PAGE (zelbo.1) compressed
+# with gzip -9n, as Debian's packages hold manual pages.
+function(zelbo_install_man_page page)
+    set(folder ${CMAKE_BINARY_DIR}/man)
+    add_custom_command(OUTPUT ${folder}/${page}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/man/${page} ${folder}/${page}
+        COMMAND gzip -9 -n -f ${folder}/${page}
+        DEPENDS ${PROJECT_SOURCE_DIR}/resources/man/${page}
+        VERBATIM)
+    add_custom_target(man_${page} ALL DEPENDS ${folder}/${page}.gz)
+    string(REGEX MATCH "[0-9]$" section ${page})
+    install(FILES ${folder}/${page}.gz DESTINATION share/man/man${section})
+endfunction()

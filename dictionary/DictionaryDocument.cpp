@@ -103,6 +103,15 @@ std::int32_t DictionaryDocument::encoding() const
 std::unique_ptr<DictionaryDocument> openDictionaryDocument(const std::string& path, std::string& message,
     const std::vector<std::filesystem::path>& hunspellFolders)
 {
+    Message why;
+    auto document = openDictionaryDocument(path, why, hunspellFolders);
+    message = why.text();
+    return document;
+}
+
+std::unique_ptr<DictionaryDocument> openDictionaryDocument(const std::string& path, Message& message,
+    const std::vector<std::filesystem::path>& hunspellFolders)
+{
     auto dictionary = openDictionary(path, message, hunspellFolders);
     if (!dictionary)
         return nullptr;

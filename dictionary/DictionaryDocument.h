@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictionary/Dictionary.h"
+#include "platform/Message.h"
 #include "document/Document.h"
 
 #include <filesystem>
@@ -50,6 +51,8 @@ private:
 
 // Opens the dictionary at `path` as a document; nothing, with the message of
 // openDictionary, when it does not open.
+std::unique_ptr<DictionaryDocument> openDictionaryDocument(const std::string& path, Message& message,
+    const std::vector<std::filesystem::path>& hunspellFolders);
 std::unique_ptr<DictionaryDocument> openDictionaryDocument(const std::string& path, std::string& message,
     const std::vector<std::filesystem::path>& hunspellFolders);
 

@@ -29,16 +29,30 @@ std::span<const DictionaryFormat> dictionaryFormats()
 
 std::string invalidDictionaryText(std::string_view path)
 {
-    return std::string(path) + ": Invalid dictionary file";
+    return invalidDictionaryMessage(path).text();
+}
+
+Message invalidDictionaryMessage(std::string_view path)
+{
+    return { "%s: Invalid dictionary file", { std::string(path) } };
 }
 
 std::unique_ptr<Dictionary> openDictionary(const std::string& path, std::string& message,
     const std::vector<std::filesystem::path>& hunspellFolders)
 {
+    Message why;
+    auto dictionary = openDictionary(path, why, hunspellFolders);
+    message = why.text();
+    return dictionary;
+}
+
+std::unique_ptr<Dictionary> openDictionary(const std::string& path, Message& message,
+    const std::vector<std::filesystem::path>& hunspellFolders)
+{
     FileOpenError cause = FileOpenError::None;
     auto file = File::open(path, cause);
     if (!file) {
-        message = fileErrorText(cause, path);
+        message = fileErrorMessage(cause, path);
         return nullptr;
     }
     char magic[4] = {};
@@ -46,19 +60,19 @@ std::unique_ptr<Dictionary> openDictionary(const std::string& path, std::string&
     try {
         got = file->readAt(0, magic, sizeof magic);
     } catch (const std::system_error&) {
-        message = fileErrorText(FileOpenError::Other, path);
+        message = fileErrorMessage(FileOpenError::Other, path);
         return nullptr;
     }
     const std::string_view read(magic, got);
     const auto formats = dictionaryFormats();
     auto format = std::find_if(formats.begin(), formats.end(), [&](const DictionaryFormat& f) { return f.magic == read; });
     if (got != sizeof magic || format == formats.end()) {
-        message = invalidDictionaryText(path);
+        message = invalidDictionaryMessage(path);
         return nullptr;
     }
     auto dictionary = format->create(std::move(file), hunspellFolders);
     if (!dictionary || !dictionary->valid()) {
-        message = invalidDictionaryText(path);
+        message = invalidDictionaryMessage(path);
         return nullptr;
     }
     return dictionary;

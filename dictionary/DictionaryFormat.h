@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictionary/Dictionary.h"
+#include "platform/Message.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,9 +31,13 @@ std::span<const DictionaryFormat> dictionaryFormats();
 // Lookups of an inflected language use the Hunspell dictionaries of
 // `hunspellFolders` (systemHunspellFolders() for the installed ones; none
 // for lookups as the file alone gives them).
+std::unique_ptr<Dictionary> openDictionary(const std::string& path, Message& message,
+    const std::vector<std::filesystem::path>& hunspellFolders);
+// The same, with the message in English.
 std::unique_ptr<Dictionary> openDictionary(const std::string& path, std::string& message,
     const std::vector<std::filesystem::path>& hunspellFolders);
 
 std::string invalidDictionaryText(std::string_view path);
+Message invalidDictionaryMessage(std::string_view path);
 
 }

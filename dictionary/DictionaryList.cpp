@@ -82,12 +82,22 @@ DictionaryListEditor::DictionaryListEditor(const SettingsStore& store)
 bool DictionaryListEditor::add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders,
     std::string& message)
 {
-    message.clear();
+    Message why;
+    const bool added = add(path, hunspellFolders, why);
+    message = why.text();
+    return added;
+}
+
+bool DictionaryListEditor::add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders,
+    Message& message)
+{
+    message = {};
     if (!canAdd() || path.empty())
         return false;
-    std::string reason;
+    Message reason;
     if (!openDictionary(path, reason, hunspellFolders)) {
-        message = "Can't open dictionary: " + reason;
+        // One id per reason: "Can't open dictionary: %s: File not found"...
+        message = { "Can't open dictionary: " + reason.format, std::move(reason.arguments) };
         return false;
     }
     m_items.push_back({ path, false });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -70,6 +72,7 @@ public:
     // dictionary is closed again); otherwise the list stays as it is and
     // `message` is "Can't open dictionary: " and the reason. Answers whether
     // the path was added.
+    bool add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders, Message& message);
     bool add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders, std::string& message);
     // "Remove": the item at `index`, if there is one.
     void remove(std::int32_t index);

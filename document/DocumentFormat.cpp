@@ -185,10 +185,8 @@ std::unique_ptr<Document> loadDocument(const DocumentContext& context, ProgressS
     try {
         return row->load(LoadRequest { context, progress, stream, encoding, contents });
     } catch (const HeapLimitExceeded&) {
-        char reason[96];
-        std::snprintf(reason, sizeof reason, "its index would take more than %zu MB",
-            indexBudget(stream.sourceSize()) / (1024 * 1024));
-        throw LoadStopped::tooLarge(tooLargeMessage(reason));
+        throw LoadStopped::tooLarge({ "Book too large to open: its index would take more than %s MB",
+            { std::to_string(indexBudget(stream.sourceSize()) / (1024 * 1024)) } });
     }
 }
 
@@ -198,11 +196,6 @@ std::size_t indexBudget(std::uint32_t bookBytes)
     constexpr std::size_t PerByte = 16;
     constexpr std::size_t Ceiling = std::size_t { 1 } << 30;
     return std::min(Floor + PerByte * bookBytes, Ceiling);
-}
-
-std::string tooLargeMessage(std::string_view reason)
-{
-    return "Book too large to open: " + std::string(reason);
 }
 
 }

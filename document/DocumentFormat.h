@@ -79,9 +79,6 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count);
 // the book, and never more than 1 GiB. Real books need a fraction of it.
 std::size_t indexBudget(std::uint32_t bookBytes);
 
-// The text of a load stopped because its book is too large, as the user sees it.
-std::string tooLargeMessage(std::string_view reason);
-
 // Loads a document of `format` from the stream into a private heap of its
 // own, limited to the index budget of the stream's size. A book whose index
 // would pass it, or that holds more characters in a body than a position can

@@ -94,7 +94,7 @@ std::uint32_t addCharacters(std::uint32_t characters, std::uint32_t count)
 {
     constexpr std::uint32_t MaxBodyCharacters = std::numeric_limits<std::int32_t>::max() - 1;
     if (count > MaxBodyCharacters - characters)
-        throw LoadStopped::tooLarge(tooLargeMessage("the text holds more than 2147483647 characters"));
+        throw LoadStopped::tooLarge({ "Book too large to open: the text holds more than 2147483647 characters", {} });
     return characters + count;
 }
 

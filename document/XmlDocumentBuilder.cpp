@@ -103,7 +103,7 @@ void XmlDocument::Builder::storeRun(const TextRun& run, std::int32_t characters)
     // Positions count a body's characters in 32 bits: a body that would
     // pass that stops the load before any count can wrap.
     if (characters > MaxBodyCharacters - m_offset - m_paraChars)
-        throw LoadStopped::tooLarge(tooLargeMessage("a body holds more than 2147483647 characters"));
+        throw LoadStopped::tooLarge({ "Book too large to open: a body holds more than 2147483647 characters", {} });
     m_document.m_runs.append(run);
     m_lastParagraphRun = m_document.m_runs.count() - 1;
     ++m_paraRuns;

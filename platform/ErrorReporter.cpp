@@ -27,10 +27,20 @@ std::string limitUtf16Units(const std::string& text, std::size_t units)
 
 }
 
-void reportError(ErrorReporter& reporter, const char* format, ...)
+std::string localFormat(const ErrorReporter& reporter, const char* english)
 {
+    std::string local = reporter.localText(english);
+    if (local.empty() || printfConversions(local) != printfConversions(english))
+        return english;
+    return local;
+}
+
+void reportError(ErrorReporter& reporter, const char* english, ...)
+{
+    const std::string local = localFormat(reporter, english);
+    const char* format = local.c_str();
     va_list args;
-    va_start(args, format);
+    va_start(args, english);
     va_list copy;
     va_copy(copy, args);
     int needed = std::vsnprintf(nullptr, 0, format, copy);
@@ -44,6 +54,13 @@ void reportError(ErrorReporter& reporter, const char* format, ...)
     va_end(args);
     ++reporter.m_reported;
     reporter.showError(limitUtf16Units(message, 2048));
+}
+
+void reportMessage(ErrorReporter& reporter, const Message& message)
+{
+    const std::string local = localFormat(reporter, message.format.c_str());
+    ++reporter.m_reported;
+    reporter.showError(limitUtf16Units(fillMessage(local, message.arguments), 2048));
 }
 
 void reportCancelled(ErrorReporter& reporter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,18 +18,33 @@ public:
     virtual ~ErrorReporter() = default;
     virtual void showError(std::string_view message) = 0;
 
+    // The user's language's form of an English text or printf format of the
+    // core (its id), looked up before any value fills it; the English itself
+    // unless the reporter shows another language. A translation whose
+    // conversions differ from the English is not used.
+    virtual std::string localText(const char* english) const { return english; }
+
     // How many messages reportError has given this reporter.
     std::uint64_t reportedCount() const { return m_reported; }
 
 private:
     friend void reportError(ErrorReporter& reporter, const char* format, ...);
     friend void reportCancelled(ErrorReporter& reporter);
+    friend void reportMessage(ErrorReporter& reporter, const Message& message);
     std::uint64_t m_reported { 0 };
 };
 
 // Formats at most 2048 characters (UTF-16 units of the result) with printf
 // rules and hands them to `reporter`.
 void reportError(ErrorReporter& reporter, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Hands `message` to `reporter` in the reporter's language, at most 2048
+// UTF-16 units as reportError does.
+void reportMessage(ErrorReporter& reporter, const Message& message);
+
+// `english` in the reporter's language, or `english` itself when its
+// translation's conversions differ.
+std::string localFormat(const ErrorReporter& reporter, const char* english);
 
 // Counts as a message given, without showing one: for a failure the user
 // asked for (a load they cancelled), after which nothing needs saying and no

@@ -88,8 +88,13 @@ std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t count)
 
 std::string fileErrorText(FileOpenError cause, std::string_view name)
 {
+    return fileErrorMessage(cause, name).text();
+}
+
+Message fileErrorMessage(FileOpenError cause, std::string_view name)
+{
     bool notFound = cause == FileOpenError::NotFound || cause == FileOpenError::BadPath;
-    return std::string(name) + (notFound ? ": File not found" : ": I/O Error");
+    return { notFound ? "%s: File not found" : "%s: I/O Error", { std::string(name) } };
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,5 +48,6 @@ private:
 // "%s: File not found" for a missing file or a bad path, "%s: I/O Error" for
 // any other cause, with `name` in place of %s.
 std::string fileErrorText(FileOpenError cause, std::string_view name);
+Message fileErrorMessage(FileOpenError cause, std::string_view name);
 
 }

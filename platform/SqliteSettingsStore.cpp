@@ -311,8 +311,8 @@ SqliteSettingsStore::SqliteSettingsStore(const std::filesystem::path& databasePa
         return;
     }
     closeDatabase();
-    m_problem = "The settings file '" + databasePath.string() + "' cannot be used: " + why
-        + ". Settings changed now are kept only until the program ends.";
+    m_problem = { "The settings file '%s' cannot be used: %s. Settings changed now are kept only until the program ends.",
+        { databasePath.string(), why } };
     openInMemory(databasePath);
 }
 
@@ -557,11 +557,11 @@ void SqliteSettingsStore::write(Body body)
     // from what the file holds, the file stays as it is, and the user is
     // told once.
     closeDatabase();
-    m_problem = "The settings file '" + m_databasePath.string() + "' cannot be written: " + why
-        + ". Settings changed now are kept only until the program ends.";
+    m_problem = { "The settings file '%s' cannot be written: %s. Settings changed now are kept only until the program ends.",
+        { m_databasePath.string(), why } };
     openInMemory(m_databasePath);
     if (m_reporter)
-        reportError(*m_reporter, "%s", m_problem.c_str());
+        reportMessage(*m_reporter, m_problem);
     WriteTransaction transaction(*this);
     if (transaction.isOpen() && body())
         transaction.commit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Message.h"
 #include "platform/SettingsStore.h"
 
 #include <array>
@@ -66,7 +67,8 @@ public:
     // Whether the settings go to the database file.
     bool isPersistent() const { return m_problem.empty(); }
     // Why they do not, or empty.
-    const std::string& problem() const { return m_problem; }
+    std::string problem() const { return m_problem.text(); }
+    const Message& problemMessage() const { return m_problem; }
     const std::string& root() const { return m_root; }
 
     std::optional<SettingsValue> readValue(std::string_view section, std::string_view name) const override;
@@ -121,7 +123,7 @@ private:
     std::array<sqlite3_stmt*, StatementCount> m_statements {};
     std::filesystem::path m_databasePath;
     std::string m_root;
-    std::string m_problem;
+    Message m_problem;
     ErrorReporter* m_reporter { nullptr };
 };
 

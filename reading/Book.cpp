@@ -24,7 +24,7 @@ void tellStopped(ErrorReporter& reporter, const LoadStopped& stop)
     if (stop.reason() == LoadStopped::Reason::Cancelled)
         reportCancelled(reporter);
     else
-        reportError(reporter, "%s", stop.what());
+        reportMessage(reporter, stop.message());
 }
 
 }

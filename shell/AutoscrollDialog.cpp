@@ -11,17 +11,17 @@
 namespace zelbo {
 
 AutoscrollDialog::AutoscrollDialog(const AutoscrollSettings& shown, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Autoscroll settings"), parent)
+    : SettingsDialog(tr("Autoscroll settings"), parent)
     , m_shown(shown)
 {
     QWidget* page = body();
     auto* grid = new QGridLayout(page);
-    m_clock = new QCheckBox(QStringLiteral("Advanced toolbar"), page);
+    m_clock = new QCheckBox(tr("Advanced toolbar"), page);
     m_clock->setChecked(shown.clock);
-    m_enable = new QCheckBox(QStringLiteral("Autoscroll enable"), page);
+    m_enable = new QCheckBox(tr("Autoscroll enable"), page);
     m_enable->setChecked(shown.enable);
-    m_line = new QRadioButton(QStringLiteral("Line scroll"), page);
-    m_page = new QRadioButton(QStringLiteral("Page scroll"), page);
+    m_line = new QRadioButton(tr("Line scroll"), page);
+    m_page = new QRadioButton(tr("Page scroll"), page);
     // A stored mode that is neither checks neither button and stays as it is
     // unless one is chosen.
     auto* modes = new QButtonGroup(this);
@@ -39,7 +39,7 @@ AutoscrollDialog::AutoscrollDialog(const AutoscrollSettings& shown, QWidget* par
     grid->addWidget(m_enable, 1, 0, 1, 2);
     grid->addWidget(m_line, 2, 0);
     grid->addWidget(m_page, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Autoscroll timeout (sec)"), page), 3, 0);
+    grid->addWidget(new QLabel(tr("Autoscroll timeout (sec)"), page), 3, 0);
     grid->addWidget(m_timeout, 3, 1);
     grid->setRowStretch(4, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "view/ButtonsEdit.h"
 #include "view/KeyMap.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QComboBox>
@@ -26,9 +27,9 @@ constexpr int CodeRole = Qt::UserRole;
 GrabKeyDialog::GrabKeyDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Grab key"));
+    setWindowTitle(tr("Grab key"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Press any key..."), this));
+    layout->addWidget(new QLabel(tr("Press any key..."), this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     // Enter and the space bar are keys to grab, not presses of Cancel.
     for (QAbstractButton* button : buttons->buttons()) {
@@ -55,7 +56,7 @@ void GrabKeyDialog::keyPressEvent(QKeyEvent* event)
 }
 
 ButtonsDialog::ButtonsDialog(ButtonsEdit& edit, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Buttons"), parent)
+    : SettingsDialog(tr("Buttons"), parent)
     , m_edit(edit)
     , m_grabber([](QWidget* owner) {
         GrabKeyDialog grab(owner);
@@ -69,16 +70,16 @@ ButtonsDialog::ButtonsDialog(ButtonsEdit& edit, QWidget* parent)
     layout->addWidget(m_keys, 1);
 
     auto* actionRow = new QHBoxLayout;
-    actionRow->addWidget(new QLabel(QStringLiteral("Action:"), page));
+    actionRow->addWidget(new QLabel(tr("Action:"), page));
     m_actions = new QComboBox(page);
     for (const auto& action : ActionTable)
-        m_actions->addItem(toQString(action.name));
+        m_actions->addItem(coreText(action.name));
     actionRow->addWidget(m_actions, 1);
     layout->addLayout(actionRow);
 
     auto* buttonRow = new QHBoxLayout;
-    m_grab = new QPushButton(QStringLiteral("Grab key"), page);
-    m_release = new QPushButton(QStringLiteral("Release key"), page);
+    m_grab = new QPushButton(tr("Grab key"), page);
+    m_release = new QPushButton(tr("Release key"), page);
     m_grab->setAutoDefault(false);
     m_release->setAutoDefault(false);
     buttonRow->addWidget(m_grab);
@@ -119,7 +120,7 @@ int ButtonsDialog::selectedCode() const
 
 void ButtonsDialog::addItem(int code)
 {
-    auto* item = new QListWidgetItem(toQString(keyName(code)), m_keys);
+    auto* item = new QListWidgetItem(coreText(keyName(code)), m_keys);
     item->setData(CodeRole, code);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/ColorsDialog.h"
 
 #include "view/ColorsEdit.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ ScrollRequest requestOf(int action)
 }
 
 ColorsDialog::ColorsDialog(ColorsEdit& edit, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Colors"), parent)
+    : SettingsDialog(tr("Colors"), parent)
     , m_edit(edit)
 {
     QWidget* page = body();
@@ -68,12 +69,12 @@ ColorsDialog::ColorsDialog(ColorsEdit& edit, QWidget* parent)
 
     m_list = new QComboBox(page);
     for (int i = 0; i < ColorTable::Count; ++i)
-        m_list->addItem(toQString(ColorTable::name(i)));
+        m_list->addItem(coreText(ColorTable::name(i)));
     m_list->setCurrentIndex(m_edit.current());
-    grid->addWidget(new QLabel(QStringLiteral("Color:"), page), 0, 0);
+    grid->addWidget(new QLabel(tr("Color:"), page), 0, 0);
     grid->addWidget(m_list, 0, 1, 1, 2);
 
-    const char* labels[] = { "R:", "G:", "B:" };
+    const QString labels[] = { tr("R:"), tr("G:"), tr("B:") };
     for (int channel = ColorsEdit::Red; channel <= ColorsEdit::Blue; ++channel) {
         auto index = static_cast<std::size_t>(channel);
         m_bars[index] = makeBar(ColorBar);
@@ -81,7 +82,7 @@ ColorsDialog::ColorsDialog(ColorsEdit& edit, QWidget* parent)
         // Room for "255" whatever the digits' widths.
         m_values[index]->setMinimumWidth(m_values[index]->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
         m_values[index]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(new QLabel(QString::fromLatin1(labels[index]), page), channel + 1, 0);
+        grid->addWidget(new QLabel(labels[index], page), channel + 1, 0);
         grid->addWidget(m_bars[index], channel + 1, 1);
         grid->addWidget(m_values[index], channel + 1, 2);
         connect(m_bars[index], &QScrollBar::valueChanged, this, [this, channel](int value) {
@@ -98,7 +99,7 @@ ColorsDialog::ColorsDialog(ColorsEdit& edit, QWidget* parent)
     m_gammaBar = makeBar(GammaBar);
     m_gammaText = new QLabel(page);
     m_gammaText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(new QLabel(QStringLiteral("Display gamma:"), page), 5, 0, 1, 3);
+    grid->addWidget(new QLabel(tr("Display gamma:"), page), 5, 0, 1, 3);
     grid->addWidget(m_gammaBar, 6, 0, 1, 2);
     grid->addWidget(m_gammaText, 6, 2);
     {

@@ -21,11 +21,11 @@ DictionariesDialog::DictionariesDialog(SettingsStore& settings, ErrorReporter& r
     , m_hunspellFolders(std::move(hunspellFolders))
     , m_editor(settings)
 {
-    setWindowTitle(QStringLiteral("Dictionaries"));
+    setWindowTitle(tr("Dictionaries"));
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_add = new QPushButton(QStringLiteral("&Add..."), this);
-    m_remove = new QPushButton(QStringLiteral("&Remove"), this);
+    m_add = new QPushButton(tr("&Add..."), this);
+    m_remove = new QPushButton(tr("&Remove"), this);
     m_add->setAutoDefault(false);
     m_remove->setAutoDefault(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -64,10 +64,10 @@ void DictionariesDialog::addDictionary()
     const std::string path = m_openDialog(folder);
     if (path.empty())
         return;
-    std::string message;
+    Message message;
     if (!m_editor.add(path, m_hunspellFolders, message)) {
         if (!message.empty())
-            reportError(m_reporter, "%s", message.c_str());
+            reportMessage(m_reporter, message);
         return;
     }
     m_list->addItem(toQString(path));

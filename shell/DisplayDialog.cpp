@@ -29,9 +29,9 @@ QSpinBox* numberEdit(int minimum, int maximum, int value, QWidget* parent)
     return box;
 }
 
-QCheckBox* checkBox(const char* text, bool checked, QWidget* parent)
+QCheckBox* checkBox(const QString& text, bool checked, QWidget* parent)
 {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    auto* box = new QCheckBox(text, parent);
     box->setChecked(checked);
     return box;
 }
@@ -58,8 +58,8 @@ void DisplaySample::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing, m_font.styleStrategy() != QFont::NoAntialias);
     painter.setFont(m_font);
     const QFontMetrics metrics(m_font);
-    const QString sample = QStringLiteral("Sample");
-    const QString text = QStringLiteral("Text");
+    const QString sample = tr("Sample");
+    const QString text = tr("Text");
     const int sampleWidth = metrics.horizontalAdvance(sample);
     const int textWidth = metrics.horizontalAdvance(text);
     const int h = metrics.height();
@@ -91,7 +91,7 @@ QStringList DisplayDialog::fontFamilies()
 }
 
 DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& colors, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Options"), parent)
+    : SettingsDialog(tr("Options"), parent)
     , m_current(current)
     , m_face(current.fontFace)
 {
@@ -108,12 +108,12 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
     if (shown < 0)
         shown = m_font->findText(QtFontBackend::familyFor(current.fontFace), Qt::MatchExactly);
     m_font->setCurrentIndex(shown);
-    form->addRow(QStringLiteral("Font:"), m_font);
+    form->addRow(tr("Font:"), m_font);
 
     m_size = numberEdit(1, 50, current.fontSize, page);
-    form->addRow(QStringLiteral("Size:"), m_size);
-    m_bold = checkBox("Bold", current.fontBold, page);
-    m_smooth = checkBox("Smooth fonts", current.clearType, page);
+    form->addRow(tr("Size:"), m_size);
+    m_bold = checkBox(tr("Bold"), current.fontBold, page);
+    m_smooth = checkBox(tr("Smooth fonts"), current.clearType, page);
     form->addRow(m_bold);
     form->addRow(m_smooth);
 
@@ -121,11 +121,11 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
     form->addRow(m_sample);
 
     m_margins = numberEdit(0, 50, current.margins, page);
-    form->addRow(QStringLiteral("Margins:"), m_margins);
+    form->addRow(tr("Margins:"), m_margins);
     m_bottomMargin = numberEdit(0, 50, current.bottomMargin, page);
-    form->addRow(QStringLiteral("Bottom margin:"), m_bottomMargin);
-    m_hyphenate = checkBox("Hyphenate text", current.hyphenate, page);
-    m_justify = checkBox("Justify", current.justify, page);
+    form->addRow(tr("Bottom margin:"), m_bottomMargin);
+    m_hyphenate = checkBox(tr("Hyphenate text"), current.hyphenate, page);
+    m_justify = checkBox(tr("Justify"), current.justify, page);
     form->addRow(m_hyphenate);
     form->addRow(m_justify);
 
@@ -133,13 +133,13 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
     for (int degrees : { 0, 90, 180, 270 })
         m_rotate->addItem(QString::number(degrees) + QChar(0x00B0));
     m_rotate->setCurrentIndex(std::clamp(current.orientation / 900, 0, 3));
-    form->addRow(QStringLiteral("Rotate:"), m_rotate);
+    form->addRow(tr("Rotate:"), m_rotate);
     m_columns = new QComboBox(page);
     for (int count = 1; count <= 4; ++count)
         m_columns->addItem(QString::number(count));
     m_columns->setCurrentIndex(std::clamp(current.columns - 1, 0, 3));
-    form->addRow(QStringLiteral("Columns:"), m_columns);
-    m_progress = checkBox("Show progress bar", current.showProgress, page);
+    form->addRow(tr("Columns:"), m_columns);
+    m_progress = checkBox(tr("Show progress bar"), current.showProgress, page);
     form->addRow(m_progress);
 
     connect(m_font, &QComboBox::activated, this, [this](int index) {

@@ -1,5 +1,6 @@
 #include "shell/LoadProgressWindow.h"
 
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ LoadProgressWindow::LoadProgressWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
     , m_bar(new QProgressBar(this))
     , m_label(new QLabel(this))
-    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
+    , m_cancel(new QPushButton(tr("Cancel"), this))
 {
     ++s_running;
     // Modal once shown: while the load runs, the button is all the user
@@ -54,9 +55,9 @@ LoadProgressWindow::LoadProgressWindow(QWidget* owner)
     });
 }
 
-void LoadProgressWindow::setTitle(std::string_view title)
+void LoadProgressWindow::setTitle(const Message& title)
 {
-    setWindowTitle(toQString(title));
+    setWindowTitle(localMessage(title));
 }
 
 void LoadProgressWindow::setBarRange(std::uint32_t total)
@@ -72,9 +73,9 @@ void LoadProgressWindow::setBarPosition(std::uint32_t position)
     m_bar->setValue(static_cast<int>(std::min<std::uint32_t>(position >> m_shift, static_cast<std::uint32_t>(m_bar->maximum()))));
 }
 
-void LoadProgressWindow::setText(std::string_view text)
+void LoadProgressWindow::setText(const Message& text)
 {
-    m_label->setText(toQString(text));
+    m_label->setText(localMessage(text));
 }
 
 void LoadProgressWindow::show()

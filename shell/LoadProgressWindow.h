@@ -19,6 +19,8 @@ namespace zelbo {
 // window is modal, and input reaches its button alone whenever the text is
 // painted.
 class LoadProgressWindow final : public QDialog, public ProgressWindow {
+    Q_OBJECT
+
 public:
     explicit LoadProgressWindow(QWidget* owner);
     // The last window of the loads running posts a LoadsFinished event to its
@@ -31,10 +33,10 @@ public:
     static int running();
     static const QEvent::Type LoadsFinished;
 
-    void setTitle(std::string_view title) override;
+    void setTitle(const Message& title) override;
     void setBarRange(std::uint32_t total) override;
     void setBarPosition(std::uint32_t position) override;
-    void setText(std::string_view text) override;
+    void setText(const Message& text) override;
     void show() override;
     void repaint() override;
     void repaintText() override;

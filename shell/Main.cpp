@@ -4,6 +4,7 @@
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
+#include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
 #include "view/CommandIds.h"
@@ -12,14 +13,18 @@
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +111,12 @@ int main(int argc, char** argv)
 {
     using namespace zelbo;
 
+    // Answered before any window system is needed, for scripts and packagers.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zelbo-reader %s\n", ZELBO_VERSION);
+        return 0;
+    }
+
     // Without a session bus (a bare X server), the first use of D-Bus by Qt's
     // accessibility and menu checks would start one through X11 autolaunch,
     // a process of its own and a tenth of a second before the window shows.
@@ -117,12 +128,20 @@ int main(int argc, char** argv)
     const bool signalsCaught = catchTerminationSignals();
     ReaderApp app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
+    QTranslator ownTexts;
+    QTranslator qtTexts;
+    installTranslations(QLocale::system(), ownTexts, qtTexts);
+    // The desktop entry's name, so that a compositor groups the window with
+    // the entry and shows its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelbo-reader"));
+    QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("main", "Zelbo Reader"));
 
     // Every setting lives under "Software\Zelbo\" and this executable's name.
     const std::string executable = currentExecutablePath();
     const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
     auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
-    const std::string storeProblem = store->problem();
+    const Message storeProblem = store->problemMessage();
     SqliteSettingsStore& settingsFile = *store;
 
     InstanceCheck instance = checkSingleInstance(
@@ -175,7 +194,7 @@ int main(int argc, char** argv)
         if (!storeProblem.empty()) {
             // Whatever is changed in this session would be lost without a word.
             QTimer::singleShot(
-                0, &frame, [&context, storeProblem] { reportError(context.reporter, "%s", storeProblem.c_str()); });
+                0, &frame, [&context, storeProblem] { reportMessage(context.reporter, storeProblem); });
         }
         result = app.exec();
         app.setMainWindow(nullptr);

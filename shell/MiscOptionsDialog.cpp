@@ -12,9 +12,9 @@ namespace {
 // cache, the buffer) or stores them as typed (the books kept).
 constexpr int TypedLimit = 99999999;
 
-QCheckBox* checkBox(const char* text, bool checked, QWidget* parent)
+QCheckBox* checkBox(const QString& text, bool checked, QWidget* parent)
 {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    auto* box = new QCheckBox(text, parent);
     box->setChecked(checked);
     return box;
 }
@@ -22,39 +22,39 @@ QCheckBox* checkBox(const char* text, bool checked, QWidget* parent)
 }
 
 MiscOptionsDialog::MiscOptionsDialog(const GeneralOptions& shown, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Miscellaneous options"), parent)
+    : SettingsDialog(tr("Miscellaneous options"), parent)
     , m_shown(shown)
 {
     QWidget* page = body();
     auto* grid = new QGridLayout(page);
     int row = 0;
     auto addBox = [&](QCheckBox* box) { grid->addWidget(box, row++, 0, 1, 3); };
-    auto addNumber = [&](const char* label, NumberBox* box, const char* unit) {
-        grid->addWidget(new QLabel(QString::fromLatin1(label), page), row, 0);
+    auto addNumber = [&](const QString& label, NumberBox* box, const QString& unit) {
+        grid->addWidget(new QLabel(label, page), row, 0);
         grid->addWidget(box, row, 1);
-        grid->addWidget(new QLabel(QString::fromLatin1(unit), page), row, 2);
+        grid->addWidget(new QLabel(unit, page), row, 2);
         ++row;
     };
 
-    m_multiple = checkBox("Allow running multiple instances\nof Zelbo Reader", shown.multipleInstances, page);
-    m_dictionary = checkBox("Use dictionary", shown.useDictionary, page);
-    m_rotate = checkBox("Rotate buttons", shown.rotateButtons, page);
+    m_multiple = checkBox(tr("Allow running multiple instances\nof Zelbo Reader"), shown.multipleInstances, page);
+    m_dictionary = checkBox(tr("Use dictionary"), shown.useDictionary, page);
+    m_rotate = checkBox(tr("Rotate buttons"), shown.rotateButtons, page);
     addBox(m_multiple);
     addBox(m_dictionary);
     addBox(m_rotate);
 
     m_fontCache = new NumberBox(MinFontCacheSize, MaxFontCacheSize, 0, TypedLimit, page);
     m_fontCache->setValue(shown.fontCacheSize);
-    addNumber("Font cache size:", m_fontCache, "fonts");
+    addNumber(tr("Font cache size:"), m_fontCache, tr("fonts"));
     m_fileBuffer = new NumberBox(MinFileBufferKb, 512, 0, TypedLimit, page);
     m_fileBuffer->setValue(shown.fileBufferKb);
-    addNumber("File buffer size:", m_fileBuffer, "KB");
+    addNumber(tr("File buffer size:"), m_fileBuffer, tr("KB"));
     m_bookmarks = new NumberBox(16, 1024, 0, TypedLimit, page);
     m_bookmarks->setValue(shown.numBookmarks);
-    addNumber("Save bookmarks for", m_bookmarks, "last files");
+    addNumber(tr("Save bookmarks for"), m_bookmarks, tr("last files"));
 
-    m_notePopup = checkBox("Show notes in a popup", shown.notePopup, page);
-    m_tapZones = checkBox("Turn pages by tapping\nthe page edges", shown.tapZones, page);
+    m_notePopup = checkBox(tr("Show notes in a popup"), shown.notePopup, page);
+    m_tapZones = checkBox(tr("Turn pages by tapping\nthe page edges"), shown.tapZones, page);
     addBox(m_notePopup);
     addBox(m_tapZones);
     grid->setColumnStretch(1, 1);

@@ -137,7 +137,7 @@ OpenFileDialog::OpenFileDialog(const SourceContext& context, const std::string& 
     : QDialog(parent)
     , m_context(context)
 {
-    setWindowTitle(QStringLiteral("Open file"));
+    setWindowTitle(tr("Open file"));
 
     m_pathText = new QLineEdit(this);
     m_pathText->setReadOnly(true);
@@ -145,7 +145,7 @@ OpenFileDialog::OpenFileDialog(const SourceContext& context, const std::string& 
 
     m_list = new QTreeWidget(this);
     m_list->setColumnCount(1);
-    m_list->setHeaderLabels({ QStringLiteral("File name") });
+    m_list->setHeaderLabels({ tr("File name") });
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);

@@ -142,6 +142,11 @@ void ReaderView::reportError(std::string_view message)
     zelbo::reportError(m_frame.context().reporter, "%s", std::string(message).c_str());
 }
 
+void ReaderView::reportMessage(const Message& message)
+{
+    zelbo::reportMessage(m_frame.context().reporter, message);
+}
+
 void ReaderView::configureDictionaries()
 {
     m_frame.configureDictionaries();

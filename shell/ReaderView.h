@@ -61,6 +61,7 @@ public:
     void setClipboardText(std::u16string_view text) override;
     void beep() override;
     void reportError(std::string_view message) override;
+    void reportMessage(const Message& message) override;
     void configureDictionaries() override;
 
 protected:

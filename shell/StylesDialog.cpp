@@ -1,5 +1,6 @@
 #include "shell/StylesDialog.h"
 
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QComboBox>
@@ -17,7 +18,7 @@ QComboBox* list(const Items& items, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     for (const auto& item : items)
-        box->addItem(toQString(std::string_view(item)));
+        box->addItem(coreText(std::string_view(item)));
     return box;
 }
 
@@ -30,7 +31,7 @@ NumberBox* indentBox(QWidget* parent)
 }
 
 StylesDialog::StylesDialog(StylesEdit& edit, QWidget* parent)
-    : SettingsDialog(QStringLiteral("Styles"), parent)
+    : SettingsDialog(tr("Styles"), parent)
     , m_edit(edit)
 {
     QWidget* page = body();
@@ -39,30 +40,30 @@ StylesDialog::StylesDialog(StylesEdit& edit, QWidget* parent)
 
     m_element = new QComboBox(page);
     for (const auto& element : m_edit.elements())
-        m_element->addItem(toQString(element.name), element.row);
-    form->addRow(QStringLiteral("Element:"), m_element);
+        m_element->addItem(coreText(toQString(element.name).toStdString()), element.row);
+    form->addRow(tr("Element:"), m_element);
 
     m_size = list(StyleItems::sizes(), page);
     m_color = list(StyleItems::Colors, page);
     m_align = new QComboBox(page);
     for (const auto& align : StyleItems::Aligns)
-        m_align->addItem(toQString(align.name));
+        m_align->addItem(coreText(align.name, "alignment"));
     m_bold = list(StyleItems::Switches, page);
     m_italic = list(StyleItems::Switches, page);
     m_underline = list(StyleItems::Switches, page);
-    form->addRow(QStringLiteral("Font size:"), m_size);
-    form->addRow(QStringLiteral("Color:"), m_color);
-    form->addRow(QStringLiteral("Align:"), m_align);
-    form->addRow(QStringLiteral("Bold:"), m_bold);
-    form->addRow(QStringLiteral("Italic:"), m_italic);
-    form->addRow(QStringLiteral("Underline:"), m_underline);
+    form->addRow(tr("Font size:"), m_size);
+    form->addRow(tr("Color:"), m_color);
+    form->addRow(tr("Align:"), m_align);
+    form->addRow(tr("Bold:"), m_bold);
+    form->addRow(tr("Italic:"), m_italic);
+    form->addRow(tr("Underline:"), m_underline);
 
     m_left = indentBox(page);
     m_right = indentBox(page);
     m_first = indentBox(page);
-    form->addRow(QStringLiteral("Left indent:"), m_left);
-    form->addRow(QStringLiteral("Right indent:"), m_right);
-    form->addRow(QStringLiteral("First line:"), m_first);
+    form->addRow(tr("Left indent:"), m_left);
+    form->addRow(tr("Right indent:"), m_right);
+    form->addRow(tr("First line:"), m_first);
 
     connect(m_element, &QComboBox::currentIndexChanged, this, [this](int item) {
         m_edit.store(controls());

@@ -55,13 +55,13 @@ struct BarButton {
 constexpr BarButton BarButtons[] = {
     { command::ToolsMenuButton, ":/icons/tools.svg", "" },
     { command::OptionsMenuButton, ":/icons/options.svg", "" },
-    { command::Back, ":/icons/back.svg", "Back" },
-    { command::Forward, ":/icons/forward.svg", "Forward" },
-    { command::Contents, ":/icons/contents.svg", "Table of contents and bookmarks..." },
-    { command::AddBookmark, ":/icons/bookmark.svg", "Add a bookmark..." },
-    { command::Find, ":/icons/find.svg", "Find..." },
-    { command::FindNext, ":/icons/findnext.svg", "Find next" },
-    { command::Copy, ":/icons/copy.svg", "Copy" },
+    { command::Back, ":/icons/back.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Back") },
+    { command::Forward, ":/icons/forward.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Forward") },
+    { command::Contents, ":/icons/contents.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Table of contents and bookmarks...") },
+    { command::AddBookmark, ":/icons/bookmark.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Add a bookmark...") },
+    { command::Find, ":/icons/find.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find...") },
+    { command::FindNext, ":/icons/findnext.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find next") },
+    { command::Copy, ":/icons/copy.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Copy") },
 };
 
 // A menu row: an item, a separator (id 0), or the place of a pop-up (id -1).
@@ -73,37 +73,37 @@ constexpr int Separator = 0;
 constexpr int PopUpHere = -1;
 
 constexpr MenuRow ToolsRows[] = {
-    { command::Copy, "Copy" },
+    { command::Copy, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Copy") },
     { Separator, nullptr },
-    { command::Find, "Find..." },
-    { command::FindNext, "Find next" },
+    { command::Find, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find...") },
+    { command::FindNext, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find next") },
     { Separator, nullptr },
-    { command::Back, "Back" },
-    { command::Forward, "Forward" },
+    { command::Back, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Back") },
+    { command::Forward, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Forward") },
     { Separator, nullptr },
-    { command::AddBookmark, "Add bookmark..." },
-    { command::Contents, "Contents..." },
+    { command::AddBookmark, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Add bookmark...") },
+    { command::Contents, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Contents...") },
     { Separator, nullptr },
-    { PopUpHere, "Recent Files" },
-    { command::Open, "Open..." },
-    { command::About, "About..." },
-    { command::Exit, "Exit" },
+    { PopUpHere, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Recent Files") },
+    { command::Open, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Open...") },
+    { command::About, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "About...") },
+    { command::Exit, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Exit") },
 };
 
 constexpr MenuRow OptionsRows[] = {
-    { command::Fullscreen, "Fullscreen" },
+    { command::Fullscreen, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Fullscreen") },
     { Separator, nullptr },
-    { command::RotateRight, "Rotate right" },
-    { command::RotateLeft, "Rotate left" },
+    { command::RotateRight, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Rotate right") },
+    { command::RotateLeft, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Rotate left") },
     { Separator, nullptr },
-    { command::FileFormat, "File format..." },
-    { command::Display, "Display..." },
-    { command::Colors, "Colors..." },
-    { command::Styles, "Styles..." },
-    { command::Buttons, "Buttons..." },
-    { command::Autoscroll, "Autoscroll..." },
-    { PopUpHere, "Dictionaries" },
-    { command::General, "General..." },
+    { command::FileFormat, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "File format...") },
+    { command::Display, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Display...") },
+    { command::Colors, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Colors...") },
+    { command::Styles, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Styles...") },
+    { command::Buttons, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Buttons...") },
+    { command::Autoscroll, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Autoscroll...") },
+    { PopUpHere, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Dictionaries") },
+    { command::General, QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "General...") },
 };
 
 struct Accelerator {
@@ -121,6 +121,12 @@ const Accelerator Accelerators[] = {
     { command::Forward, Qt::ALT | Qt::Key_Right },
 };
 
+// The bar's buttons for menus have no tool tip.
+QString barToolTip(const BarButton& button)
+{
+    return *button.toolTip ? VEZEvodi::tr(button.toolTip) : QString();
+}
+
 }
 
 VEZEvodi::VEZEvodi(ReaderContext& context)
@@ -128,7 +134,7 @@ VEZEvodi::VEZEvodi(ReaderContext& context)
 {
     initIconResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")));
-    setWindowTitle(QStringLiteral("Zelbo Reader"));
+    setWindowTitle(tr("Zelbo Reader"));
 
     auto* placeholder = new PlaceholderView(this);
     m_pane = placeholder;
@@ -141,9 +147,9 @@ VEZEvodi::VEZEvodi(ReaderContext& context)
     // texts, which a tool tip would otherwise follow.
     for (const auto& button : BarButtons) {
         QAction* action = commandAction(button.id);
-        action->setToolTip(QString::fromLatin1(button.toolTip));
+        action->setToolTip(barToolTip(button));
         if (auto* widget = m_commandBar->widgetForAction(action))
-            widget->setToolTip(QString::fromLatin1(button.toolTip));
+            widget->setToolTip(barToolTip(button));
     }
     updateCommandStates();
     if (auto* app = ReaderApp::instance())
@@ -198,10 +204,10 @@ void VEZEvodi::buildCommandBar()
 
 void VEZEvodi::buildMenus()
 {
-    m_toolsMenu = new QMenu(QStringLiteral("Tools"), this);
-    m_optionsMenu = new QMenu(QStringLiteral("Options"), this);
-    m_recentMenu = new QMenu(QStringLiteral("Recent Files"), this);
-    m_dictionariesMenu = new QMenu(QStringLiteral("Dictionaries"), this);
+    m_toolsMenu = new QMenu(tr("Tools"), this);
+    m_optionsMenu = new QMenu(tr("Options"), this);
+    m_recentMenu = new QMenu(tr("Recent Files"), this);
+    m_dictionariesMenu = new QMenu(tr("Dictionaries"), this);
 
     auto fill = [this](QMenu* menu, std::span<const MenuRow> rows, QMenu* popUp) {
         for (const auto& row : rows) {
@@ -210,9 +216,9 @@ void VEZEvodi::buildMenus()
             } else if (row.id == PopUpHere) {
                 menu->addMenu(popUp);
             } else {
-                QAction* action = makeAction(row.id, QString::fromLatin1(row.text));
+                QAction* action = makeAction(row.id, tr(row.text));
                 // Shared with the command bar, which shows the icon only.
-                action->setText(QString::fromLatin1(row.text));
+                action->setText(tr(row.text));
                 action->setIconVisibleInMenu(false);
                 menu->addAction(action);
             }
@@ -233,7 +239,7 @@ void VEZEvodi::buildMenus()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &VEZEvodi::fillRecentFiles);
     connect(m_dictionariesMenu, &QMenu::aboutToShow, this, &VEZEvodi::fillDictionaries);
     // What the menu shows until the first book is read.
-    QAction* none = m_recentMenu->addAction(QStringLiteral("No Files"));
+    QAction* none = m_recentMenu->addAction(tr("No Files"));
     none->setData(command::NoFiles);
     none->setEnabled(false);
 }
@@ -358,7 +364,7 @@ void VEZEvodi::fillRecentFiles()
         connect(action, &QAction::triggered, this, [this, id] { dispatchCommand(id); });
     }
     if (m_recentPaths.empty()) {
-        QAction* none = m_recentMenu->addAction(QStringLiteral("No Files"));
+        QAction* none = m_recentMenu->addAction(tr("No Files"));
         none->setData(command::NoFiles);
         none->setEnabled(false);
     }
@@ -381,7 +387,7 @@ void VEZEvodi::fillDictionaries()
     }
     if (!items.empty())
         m_dictionariesMenu->addSeparator();
-    QAction* configure = m_dictionariesMenu->addAction(QStringLiteral("Configure..."));
+    QAction* configure = m_dictionariesMenu->addAction(tr("Configure..."));
     configure->setData(command::ConfigureDictionaries);
     auto state = routedState(command::ConfigureDictionaries);
     configure->setEnabled(state && state->enabled);
@@ -525,7 +531,7 @@ bool VEZEvodi::startupOpen()
 
     installReaderView(std::move(book));
     if (m_dictionaryMode) {
-        setWindowTitle(QStringLiteral("Dictionary"));
+        setWindowTitle(tr("Dictionary"));
         if (!readerView()->controller().showDictionary())
             return false;
     } else {

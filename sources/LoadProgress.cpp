@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <string>
 
 namespace zelbo {
 
@@ -12,7 +12,7 @@ LoadProgress::LoadProgress(std::string_view path, std::unique_ptr<ProgressWindow
     : m_window(std::move(window))
     , m_clock(clock)
 {
-    m_window->setTitle("Loading " + std::string(path) + "...");
+    m_window->setTitle({ "Loading %s...", { std::string(path) } });
 }
 
 void LoadProgress::setRange(std::uint32_t total)
@@ -55,10 +55,9 @@ void LoadProgress::report(std::uint32_t position)
     if (m_shown && now - m_lastTextTick >= TextEveryMs) {
         const std::uint32_t oldest = m_samples[m_firstSample].tick;
         std::uint64_t speed = now == oldest ? 0 : m_sampleSum * 1000 / (now - oldest) / 1024;
-        char text[128];
-        std::snprintf(text, sizeof text, "%d KB  %d KB/s", static_cast<int>(position / 1024),
-            static_cast<int>(std::min<std::uint64_t>(speed, INT_MAX)));
-        m_window->setText(text);
+        m_window->setText({ "%s KB  %s KB/s",
+            { std::to_string(static_cast<int>(position / 1024)),
+                std::to_string(static_cast<int>(std::min<std::uint64_t>(speed, INT_MAX))) } });
         m_window->repaintText();
         m_lastTextTick = now;
     }

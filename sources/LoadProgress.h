@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Message.h"
 #include "sources/ProgressSink.h"
 
 #include <cstdint>
@@ -17,10 +18,10 @@ namespace zelbo {
 class ProgressWindow {
 public:
     virtual ~ProgressWindow() = default;
-    virtual void setTitle(std::string_view title) = 0;
+    virtual void setTitle(const Message& title) = 0;
     virtual void setBarRange(std::uint32_t total) = 0; // the bar runs from 0 to total
     virtual void setBarPosition(std::uint32_t position) = 0;
-    virtual void setText(std::string_view text) = 0;
+    virtual void setText(const Message& text) = 0;
     virtual void show() = 0;
     // Paints the whole window at once.
     virtual void repaint() = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -15,20 +17,23 @@ class LoadStopped : public std::runtime_error {
 public:
     enum class Reason { Cancelled, TooLarge };
 
-    static LoadStopped cancelled() { return LoadStopped(Reason::Cancelled, "Load cancelled"); }
+    static LoadStopped cancelled() { return LoadStopped(Reason::Cancelled, { "Load cancelled", {} }); }
     // `message` is what the user is told.
-    static LoadStopped tooLarge(const std::string& message) { return LoadStopped(Reason::TooLarge, message); }
+    static LoadStopped tooLarge(Message message) { return LoadStopped(Reason::TooLarge, std::move(message)); }
 
     Reason reason() const { return m_reason; }
+    const Message& message() const { return m_message; }
 
 private:
-    LoadStopped(Reason reason, const std::string& message)
-        : std::runtime_error(message)
+    LoadStopped(Reason reason, Message message)
+        : std::runtime_error(message.text())
         , m_reason(reason)
+        , m_message(std::move(message))
     {
     }
 
     Reason m_reason;
+    Message m_message;
 };
 
 }

@@ -101,15 +101,15 @@ ReaderController::DictionaryReady ReaderController::prepareDictionary()
     const DictionaryList list = loadDictionaryList(m_store);
     const std::optional<std::string> path = list.currentPath();
     if (!path) {
-        m_host.reportError("No dictionaries found. Please add at least one in Options->Dictionaries");
+        m_host.reportMessage({ "No dictionaries found. Please add at least one in Options->Dictionaries", {} });
         return {};
     }
     DictionaryReady ready { true, false };
     if (!m_dictionary || *path != m_dictionaryPath) {
-        std::string message;
+        Message message;
         auto opened = openDictionaryDocument(*path, message, m_hunspellFolders);
         if (!opened) {
-            m_host.reportError(message);
+            m_host.reportMessage(message);
             return {};
         }
         if (Book* current = book(); current && current->dictionary() == m_dictionary.get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PageGeometry.h"
+#include "platform/Message.h"
 
 #include <cstdint>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
     virtual void beep() = 0;
     // A message for the user, shown as the reader shows errors.
     virtual void reportError(std::string_view message) = 0;
+    // The same for a message that a window showing another language than
+    // English translates before its values fill it.
+    virtual void reportMessage(const Message& message) { reportError(message.text()); }
     // Runs the Dictionaries dialog; a window without one does nothing.
     virtual void configureDictionaries() { }
 };

@@ -17,10 +17,10 @@ public:
         : m_calls(calls)
     {
     }
-    void setTitle(std::string_view title) override { m_calls.push_back("title " + std::string(title)); }
+    void setTitle(const Message& title) override { m_calls.push_back("title " + title.text()); }
     void setBarRange(std::uint32_t total) override { m_calls.push_back("range " + std::to_string(total)); }
     void setBarPosition(std::uint32_t position) override { m_calls.push_back("bar " + std::to_string(position)); }
-    void setText(std::string_view text) override { m_calls.push_back("text " + std::string(text)); }
+    void setText(const Message& text) override { m_calls.push_back("text " + text.text()); }
     void show() override { m_calls.push_back("show"); }
     void repaint() override { m_calls.push_back("repaint"); }
     void repaintText() override { m_calls.push_back("repaint text"); }

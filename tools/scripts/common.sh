@@ -9,6 +9,7 @@ ZELBO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core hunspell-ru hunspell-en-us
     zip unzip txt2pdbdoc xvfb xauth
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n appstream desktop-file-utils
 )
 
 zelbo_log() { printf '==> %s\n' "$*" >&2; }

@@ -1,0 +1,166 @@
+#include "qt/CoreTexts.h"
+
+#include "qt/QtConversions.h"
+
+#include <QCoreApplication>
+
+#include <iterator>
+
+namespace zelbo {
+
+namespace {
+
+// The texts the core shows the user, in English. A core text that is not
+// listed here stays English in every language.
+constexpr const char* CoreTextIds[] = {
+    // Errors reported while opening a book or an archive.
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't open file '%s'"),
+    QT_TRANSLATE_NOOP("CoreTexts", "No file name provided on the command line, and no recent files found."),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't open zip file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Invalid or unsupported ZIP file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Invalid or unsupported PDB file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Unsupported Palm database (%s)"),
+    QT_TRANSLATE_NOOP("CoreTexts", "XML parser: Out of memory"),
+    QT_TRANSLATE_NOOP("CoreTexts", "XML parse error: %s at line %d, column %d"),
+    QT_TRANSLATE_NOOP("CoreTexts", "XML parse error: %s at line %d, column %d; the book is shown up to that point"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: the text holds more than 2147483647 characters"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: a body holds more than 2147483647 characters"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: its index would take more than %s MB"),
+    QT_TRANSLATE_NOOP("CoreTexts",
+        "The settings file '%s' cannot be used: %s. Settings changed now are kept only until the program ends."),
+    QT_TRANSLATE_NOOP("CoreTexts",
+        "The settings file '%s' cannot be written: %s. Settings changed now are kept only until the program ends."),
+    // Dictionaries.
+    QT_TRANSLATE_NOOP("CoreTexts", "No dictionaries found. Please add at least one in Options->Dictionaries"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%s: File not found"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%s: I/O Error"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%s: Invalid dictionary file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: File not found"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: I/O Error"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: Invalid dictionary file"),
+    // The load progress window.
+    QT_TRANSLATE_NOOP("CoreTexts", "Loading %s..."),
+    QT_TRANSLATE_NOOP("CoreTexts", "%s KB  %s KB/s"),
+    // The actions a key runs, and the keys' names (Buttons).
+    QT_TRANSLATE_NOOP("CoreTexts", "Line forward"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Line backward"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Page forward"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Page backward"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Start of file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "End of file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Toggle fullscreen"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Find"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Find next"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Contents"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Back"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Forward"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Exit"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Rotate"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Next section/bookmark"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Previous section/bookmark"),
+    QT_TRANSLATE_NOOP("CoreTexts", "None"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Left"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Up"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Right"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Down"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Enter/Action"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Space"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Page Up"),
+    QT_TRANSLATE_NOOP("CoreTexts", "PageDown"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Home"),
+    QT_TRANSLATE_NOOP("CoreTexts", "End"),
+    // The colours (Colors).
+    QT_TRANSLATE_NOOP("CoreTexts", "Text"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 2"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 3"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 4"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 5"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 6"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlight 7"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Background"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Highlighted Background"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Gauge"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Section Tick"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Bookmark Tick"),
+    QT_TRANSLATE_NOOP("CoreTexts", "User input color"),
+    QT_TRANSLATE_NOOP("CoreTexts", "User input background"),
+    // The element styles and their values (Styles).
+    QT_TRANSLATE_NOOP("CoreTexts", "Off"),
+    QT_TRANSLATE_NOOP("CoreTexts", "On"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Inherit"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Normal"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 2"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 3"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 4"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 5"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 6"),
+    QT_TRANSLATE_NOOP("CoreTexts", "HL 7"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Default"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Center"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Justified"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Title"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Body"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Section"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Paragraph"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Verse"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Epigraph"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Cite"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Emphasis"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Strong"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Text author"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Empty line"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Stanza"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Subtitle"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Poem"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Link"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Hyperlink"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Footnote"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Style"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Keyword"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Desc Category"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Desc Item"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Spaces"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Annotation"),
+    QT_TRANSLATE_NOOP("CoreTexts", "History"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Binary"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Image"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Stylesheet"),
+};
+
+// Words the core uses in two senses, told apart by a comment.
+struct DisambiguatedText {
+    const char* source;
+    const char* comment;
+};
+[[maybe_unused]] constexpr DisambiguatedText DisambiguatedTexts[] = {
+    QT_TRANSLATE_NOOP3("CoreTexts", "Right", "alignment"),
+};
+
+}
+
+QString coreText(std::string_view english, const char* disambiguation)
+{
+    const std::string id(english);
+    return QCoreApplication::translate(CoreTextsContext, id.c_str(), disambiguation);
+}
+
+QString localMessage(const Message& message)
+{
+    const std::string local = localCoreText(message.format.c_str());
+    const bool usable = printfConversions(local) == printfConversions(message.format);
+    return toQString(fillMessage(usable ? local : message.format, message.arguments));
+}
+
+std::string localCoreText(const char* english)
+{
+    return QCoreApplication::translate(CoreTextsContext, english).toStdString();
+}
+
+std::span<const char* const> coreTextIds()
+{
+    return CoreTextIds;
+}
+
+}

@@ -1,0 +1,854 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>Can&apos;t open file &apos;%s&apos;</source>
+        <translation>Не удаётся открыть файл «%s»</translation>
+    </message>
+    <message>
+        <source>No file name provided on the command line, and no recent files found.</source>
+        <translation>Имя файла не указано в командной строке, и недавних файлов нет.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open zip file</source>
+        <translation>Не удаётся открыть ZIP-файл</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported ZIP file</source>
+        <translation>Неверный или неподдерживаемый ZIP-файл</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported PDB file</source>
+        <translation>Неверный или неподдерживаемый PDB-файл</translation>
+    </message>
+    <message>
+        <source>Unsupported Palm database (%s)</source>
+        <translation>Неподдерживаемая база данных Palm (%s)</translation>
+    </message>
+    <message>
+        <source>XML parser: Out of memory</source>
+        <translation>Разбор XML: не хватает памяти</translation>
+    </message>
+    <message>
+        <source>XML parse error: %s at line %d, column %d</source>
+        <translation>Ошибка разбора XML: %s в строке %d, столбце %d</translation>
+    </message>
+    <message>
+        <source>XML parse error: %s at line %d, column %d; the book is shown up to that point</source>
+        <translation>Ошибка разбора XML: %s в строке %d, столбце %d; книга показана до этого места</translation>
+    </message>
+    <message>
+        <source>Book too large to open: the text holds more than 2147483647 characters</source>
+        <translation>Книга слишком велика: в тексте больше 2147483647 символов</translation>
+    </message>
+    <message>
+        <source>Book too large to open: a body holds more than 2147483647 characters</source>
+        <translation>Книга слишком велика: в одном из текстов книги больше 2147483647 символов</translation>
+    </message>
+    <message>
+        <source>Book too large to open: its index would take more than %s MB</source>
+        <translation>Книга слишком велика: её указатель занял бы больше %s МБ</translation>
+    </message>
+    <message>
+        <source>The settings file &apos;%s&apos; cannot be used: %s. Settings changed now are kept only until the program ends.</source>
+        <translation>Файл настроек «%s» нельзя использовать: %s. Изменённые сейчас настройки сохранятся только до выхода из программы.</translation>
+    </message>
+    <message>
+        <source>The settings file &apos;%s&apos; cannot be written: %s. Settings changed now are kept only until the program ends.</source>
+        <translation>В файл настроек «%s» нельзя записать: %s. Изменённые сейчас настройки сохранятся только до выхода из программы.</translation>
+    </message>
+    <message>
+        <source>No dictionaries found. Please add at least one in Options-&gt;Dictionaries</source>
+        <translation>Словари не найдены. Добавьте хотя бы один в меню Настройки-&gt;Словари</translation>
+    </message>
+    <message>
+        <source>%s: File not found</source>
+        <translation>%s: файл не найден</translation>
+    </message>
+    <message>
+        <source>%s: I/O Error</source>
+        <translation>%s: ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>%s: Invalid dictionary file</source>
+        <translation>%s: неверный файл словаря</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open dictionary: %s: File not found</source>
+        <translation>Не удаётся открыть словарь: %s: файл не найден</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open dictionary: %s: I/O Error</source>
+        <translation>Не удаётся открыть словарь: %s: ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open dictionary: %s: Invalid dictionary file</source>
+        <translation>Не удаётся открыть словарь: %s: неверный файл словаря</translation>
+    </message>
+    <message>
+        <source>Loading %s...</source>
+        <translation>Загрузка %s...</translation>
+    </message>
+    <message>
+        <source>%s KB  %s KB/s</source>
+        <translation>%s КБ  %s КБ/с</translation>
+    </message>
+    <message>
+        <source>Line forward</source>
+        <translation>Строка вперёд</translation>
+    </message>
+    <message>
+        <source>Line backward</source>
+        <translation>Строка назад</translation>
+    </message>
+    <message>
+        <source>Page forward</source>
+        <translation>Страница вперёд</translation>
+    </message>
+    <message>
+        <source>Page backward</source>
+        <translation>Страница назад</translation>
+    </message>
+    <message>
+        <source>Start of file</source>
+        <translation>Начало файла</translation>
+    </message>
+    <message>
+        <source>End of file</source>
+        <translation>Конец файла</translation>
+    </message>
+    <message>
+        <source>Toggle fullscreen</source>
+        <translation>Полный экран вкл./выкл.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Содержание</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Повернуть</translation>
+    </message>
+    <message>
+        <source>Next section/bookmark</source>
+        <translation>Следующий раздел/закладка</translation>
+    </message>
+    <message>
+        <source>Previous section/bookmark</source>
+        <translation>Предыдущий раздел/закладка</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Влево</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Вверх</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Вправо</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Вниз</translation>
+    </message>
+    <message>
+        <source>Enter/Action</source>
+        <translation>Ввод/Действие</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Пробел</translation>
+    </message>
+    <message>
+        <source>Page Up</source>
+        <translation>Page Up</translation>
+    </message>
+    <message>
+        <source>PageDown</source>
+        <translation>Page Down</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Highlight 1</source>
+        <translation>Выделение 1</translation>
+    </message>
+    <message>
+        <source>Highlight 2</source>
+        <translation>Выделение 2</translation>
+    </message>
+    <message>
+        <source>Highlight 3</source>
+        <translation>Выделение 3</translation>
+    </message>
+    <message>
+        <source>Highlight 4</source>
+        <translation>Выделение 4</translation>
+    </message>
+    <message>
+        <source>Highlight 5</source>
+        <translation>Выделение 5</translation>
+    </message>
+    <message>
+        <source>Highlight 6</source>
+        <translation>Выделение 6</translation>
+    </message>
+    <message>
+        <source>Highlight 7</source>
+        <translation>Выделение 7</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Фон</translation>
+    </message>
+    <message>
+        <source>Highlighted Background</source>
+        <translation>Фон выделения</translation>
+    </message>
+    <message>
+        <source>Gauge</source>
+        <translation>Шкала</translation>
+    </message>
+    <message>
+        <source>Section Tick</source>
+        <translation>Метка раздела</translation>
+    </message>
+    <message>
+        <source>Bookmark Tick</source>
+        <translation>Метка закладки</translation>
+    </message>
+    <message>
+        <source>User input color</source>
+        <translation>Цвет ввода</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Выкл.</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Вкл.</translation>
+    </message>
+    <message>
+        <source>Inherit</source>
+        <translation>Наследовать</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Обычный</translation>
+    </message>
+    <message>
+        <source>HL 1</source>
+        <translation>Выд. 1</translation>
+    </message>
+    <message>
+        <source>HL 2</source>
+        <translation>Выд. 2</translation>
+    </message>
+    <message>
+        <source>HL 3</source>
+        <translation>Выд. 3</translation>
+    </message>
+    <message>
+        <source>HL 4</source>
+        <translation>Выд. 4</translation>
+    </message>
+    <message>
+        <source>HL 5</source>
+        <translation>Выд. 5</translation>
+    </message>
+    <message>
+        <source>HL 6</source>
+        <translation>Выд. 6</translation>
+    </message>
+    <message>
+        <source>HL 7</source>
+        <translation>Выд. 7</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <comment>alignment</comment>
+        <translation>По правому краю</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>По центру</translation>
+    </message>
+    <message>
+        <source>Justified</source>
+        <translation>По ширине</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Body</source>
+        <translation>Текст книги</translation>
+    </message>
+    <message>
+        <source>Section</source>
+        <translation>Раздел</translation>
+    </message>
+    <message>
+        <source>Paragraph</source>
+        <translation>Абзац</translation>
+    </message>
+    <message>
+        <source>Verse</source>
+        <translation>Стих</translation>
+    </message>
+    <message>
+        <source>Epigraph</source>
+        <translation>Эпиграф</translation>
+    </message>
+    <message>
+        <source>Cite</source>
+        <translation>Цитата</translation>
+    </message>
+    <message>
+        <source>Emphasis</source>
+        <translation>Курсив</translation>
+    </message>
+    <message>
+        <source>Strong</source>
+        <translation>Полужирный</translation>
+    </message>
+    <message>
+        <source>Text author</source>
+        <translation>Автор текста</translation>
+    </message>
+    <message>
+        <source>Empty line</source>
+        <translation>Пустая строка</translation>
+    </message>
+    <message>
+        <source>Stanza</source>
+        <translation>Строфа</translation>
+    </message>
+    <message>
+        <source>Subtitle</source>
+        <translation>Подзаголовок</translation>
+    </message>
+    <message>
+        <source>Poem</source>
+        <translation>Стихотворение</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Ссылка</translation>
+    </message>
+    <message>
+        <source>Hyperlink</source>
+        <translation>Гиперссылка</translation>
+    </message>
+    <message>
+        <source>Footnote</source>
+        <translation>Сноска</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Стиль</translation>
+    </message>
+    <message>
+        <source>Keyword</source>
+        <translation>Ключевое слово</translation>
+    </message>
+    <message>
+        <source>Desc Category</source>
+        <translation>Описание: раздел</translation>
+    </message>
+    <message>
+        <source>Desc Item</source>
+        <translation>Описание: поле</translation>
+    </message>
+    <message>
+        <source>Spaces</source>
+        <translation>Пробелы</translation>
+    </message>
+    <message>
+        <source>Annotation</source>
+        <translation>Аннотация</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>Binary</source>
+        <translation>Двоичные данные</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Изображение</translation>
+    </message>
+    <message>
+        <source>Stylesheet</source>
+        <translation>Таблица стилей</translation>
+    </message>
+    <message>
+        <source>User input background</source>
+        <translation>Фон ввода</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBoxReporter</name>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Zelbo Reader</source>
+        <translation>Zelbo Reader</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::AutoscrollDialog</name>
+    <message>
+        <source>Autoscroll settings</source>
+        <translation>Настройки автопрокрутки</translation>
+    </message>
+    <message>
+        <source>Advanced toolbar</source>
+        <translation>Расширенная панель</translation>
+    </message>
+    <message>
+        <source>Autoscroll enable</source>
+        <translation>Включить автопрокрутку</translation>
+    </message>
+    <message>
+        <source>Line scroll</source>
+        <translation>По строкам</translation>
+    </message>
+    <message>
+        <source>Page scroll</source>
+        <translation>По страницам</translation>
+    </message>
+    <message>
+        <source>Autoscroll timeout (sec)</source>
+        <translation>Интервал автопрокрутки (с)</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::ButtonsDialog</name>
+    <message>
+        <source>Buttons</source>
+        <translation>Кнопки</translation>
+    </message>
+    <message>
+        <source>Action:</source>
+        <translation>Действие:</translation>
+    </message>
+    <message>
+        <source>Grab key</source>
+        <translation>Захватить клавишу</translation>
+    </message>
+    <message>
+        <source>Release key</source>
+        <translation>Освободить клавишу</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::ColorsDialog</name>
+    <message>
+        <source>Colors</source>
+        <translation>Цвета</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Цвет:</translation>
+    </message>
+    <message>
+        <source>R:</source>
+        <translation>К:</translation>
+    </message>
+    <message>
+        <source>G:</source>
+        <translation>З:</translation>
+    </message>
+    <message>
+        <source>B:</source>
+        <translation>С:</translation>
+    </message>
+    <message>
+        <source>Display gamma:</source>
+        <translation>Гамма экрана:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::DictionariesDialog</name>
+    <message>
+        <source>Dictionaries</source>
+        <translation>Словари</translation>
+    </message>
+    <message>
+        <source>&amp;Add...</source>
+        <translation>&amp;Добавить...</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Удалить</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::DisplayDialog</name>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Font:</source>
+        <translation>Шрифт:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Размер:</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Полужирный</translation>
+    </message>
+    <message>
+        <source>Smooth fonts</source>
+        <translation>Сглаживание шрифтов</translation>
+    </message>
+    <message>
+        <source>Margins:</source>
+        <translation>Поля:</translation>
+    </message>
+    <message>
+        <source>Bottom margin:</source>
+        <translation>Нижнее поле:</translation>
+    </message>
+    <message>
+        <source>Hyphenate text</source>
+        <translation>Переносы</translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation>Выравнивать по ширине</translation>
+    </message>
+    <message>
+        <source>Rotate:</source>
+        <translation>Поворот:</translation>
+    </message>
+    <message>
+        <source>Columns:</source>
+        <translation>Колонки:</translation>
+    </message>
+    <message>
+        <source>Show progress bar</source>
+        <translation>Показывать шкалу прочитанного</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::DisplaySample</name>
+    <message>
+        <source>Sample</source>
+        <translation>Образец</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::GrabKeyDialog</name>
+    <message>
+        <source>Grab key</source>
+        <translation>Захватить клавишу</translation>
+    </message>
+    <message>
+        <source>Press any key...</source>
+        <translation>Нажмите любую клавишу...</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::LoadProgressWindow</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::MiscOptionsDialog</name>
+    <message>
+        <source>Miscellaneous options</source>
+        <translation>Прочие настройки</translation>
+    </message>
+    <message>
+        <source>Allow running multiple instances
+of Zelbo Reader</source>
+        <translation>Разрешить запуск нескольких
+копий Zelbo Reader</translation>
+    </message>
+    <message>
+        <source>Use dictionary</source>
+        <translation>Использовать словарь</translation>
+    </message>
+    <message>
+        <source>Rotate buttons</source>
+        <translation>Поворачивать кнопки</translation>
+    </message>
+    <message>
+        <source>Font cache size:</source>
+        <translation>Размер кэша шрифтов:</translation>
+    </message>
+    <message>
+        <source>fonts</source>
+        <translation>шрифтов</translation>
+    </message>
+    <message>
+        <source>File buffer size:</source>
+        <translation>Размер буфера файла:</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>КБ</translation>
+    </message>
+    <message>
+        <source>Save bookmarks for</source>
+        <translation>Хранить закладки для</translation>
+    </message>
+    <message>
+        <source>last files</source>
+        <translation>последних файлов</translation>
+    </message>
+    <message>
+        <source>Show notes in a popup</source>
+        <translation>Показывать сноски во всплывающем окне</translation>
+    </message>
+    <message>
+        <source>Turn pages by tapping
+the page edges</source>
+        <translation>Листать касанием
+краёв страницы</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::OpenFileDialog</name>
+    <message>
+        <source>Open file</source>
+        <translation>Открыть файл</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::StylesDialog</name>
+    <message>
+        <source>Styles</source>
+        <translation>Стили</translation>
+    </message>
+    <message>
+        <source>Element:</source>
+        <translation>Элемент:</translation>
+    </message>
+    <message>
+        <source>Font size:</source>
+        <translation>Размер шрифта:</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Цвет:</translation>
+    </message>
+    <message>
+        <source>Align:</source>
+        <translation>Выравнивание:</translation>
+    </message>
+    <message>
+        <source>Bold:</source>
+        <translation>Полужирный:</translation>
+    </message>
+    <message>
+        <source>Italic:</source>
+        <translation>Курсив:</translation>
+    </message>
+    <message>
+        <source>Underline:</source>
+        <translation>Подчёркнутый:</translation>
+    </message>
+    <message>
+        <source>Left indent:</source>
+        <translation>Отступ слева:</translation>
+    </message>
+    <message>
+        <source>Right indent:</source>
+        <translation>Отступ справа:</translation>
+    </message>
+    <message>
+        <source>First line:</source>
+        <translation>Первая строка:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::VEZEvodi</name>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>Table of contents and bookmarks...</source>
+        <translation>Содержание и закладки...</translation>
+    </message>
+    <message>
+        <source>Add a bookmark...</source>
+        <translation>Добавить закладку...</translation>
+    </message>
+    <message>
+        <source>Find...</source>
+        <translation>Найти...</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Найти далее</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Add bookmark...</source>
+        <translation>Добавить закладку...</translation>
+    </message>
+    <message>
+        <source>Contents...</source>
+        <translation>Содержание...</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Недавние файлы</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Открыть...</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>О программе...</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Fullscreen</source>
+        <translation>Полный экран</translation>
+    </message>
+    <message>
+        <source>Rotate right</source>
+        <translation>Повернуть вправо</translation>
+    </message>
+    <message>
+        <source>Rotate left</source>
+        <translation>Повернуть влево</translation>
+    </message>
+    <message>
+        <source>File format...</source>
+        <translation>Формат файла...</translation>
+    </message>
+    <message>
+        <source>Display...</source>
+        <translation>Экран...</translation>
+    </message>
+    <message>
+        <source>Colors...</source>
+        <translation>Цвета...</translation>
+    </message>
+    <message>
+        <source>Styles...</source>
+        <translation>Стили...</translation>
+    </message>
+    <message>
+        <source>Buttons...</source>
+        <translation>Кнопки...</translation>
+    </message>
+    <message>
+        <source>Autoscroll...</source>
+        <translation>Автопрокрутка...</translation>
+    </message>
+    <message>
+        <source>Dictionaries</source>
+        <translation>Словари</translation>
+    </message>
+    <message>
+        <source>General...</source>
+        <translation>Общие...</translation>
+    </message>
+    <message>
+        <source>Zelbo Reader</source>
+        <translation>Zelbo Reader</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Сервис</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>No Files</source>
+        <translation>Нет файлов</translation>
+    </message>
+    <message>
+        <source>Configure...</source>
+        <translation>Настроить...</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Словарь</translation>
+    </message>
+</context>
+</TS>

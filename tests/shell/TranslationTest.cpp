@@ -1,0 +1,337 @@
+// The interface's translations: every catalogue complete and in step with the
+// sources, the compiled catalogue loads and answers every entry, and with the
+// Russian one installed the frame, its dialogs and the core's messages show no
+// English left.
+
+#include "shell/ApplicationContext.h"
+#include "shell/DictionariesDialog.h"
+#include "shell/Translations.h"
+#include "shell/VEZEvodi.h"
+
+#include "view/CommandIds.h"
+#include "dictionary/DictionaryFormat.h"
+#include "dictionary/DictionaryList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/File.h"
+#include "qt/CoreTexts.h"
+#include "qt/MessageBoxReporter.h"
+#include "tests/shell/ShellTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace zelbo {
+namespace {
+
+struct Entry {
+    QString translation;
+    QString type; // "unfinished", "vanished", "obsolete", or empty
+};
+// Keyed by context, source and disambiguation.
+using Key = std::tuple<QString, QString, QString>;
+using Catalogue = std::map<Key, Entry>;
+
+Catalogue readCatalogue(const QString& path)
+{
+    Catalogue entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return entries;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    QString comment;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"message") {
+            source.clear();
+            comment.clear();
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"comment") {
+            comment = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            Entry entry;
+            entry.type = xml.attributes().value(QStringLiteral("type")).toString();
+            entry.translation = xml.readElementText();
+            entries[{ context, source, comment }] = entry;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+    return entries;
+}
+
+QStringList translatedCatalogues()
+{
+    QDir folder(QStringLiteral(ZELBO_TS_DIR));
+    QStringList paths;
+    for (const QString& name : folder.entryList({ QStringLiteral("*.ts") }, QDir::Files))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+std::string describe(const Key& key)
+{
+    return (std::get<0>(key) + QStringLiteral(" / ") + std::get<1>(key)).toStdString();
+}
+
+// The Qt placeholders (%1, %n) a text uses, in any order.
+std::multiset<QString> qtPlaceholders(const QString& text)
+{
+    std::multiset<QString> found;
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d+|n)"));
+    for (auto match = placeholder.globalMatch(text); match.hasNext();)
+        found.insert(match.next().captured());
+    return found;
+}
+
+TEST(TranslationTest, EveryCatalogueTranslatesEveryTextOfTheSourcesAndNothingElse)
+{
+    const QStringList paths = translatedCatalogues();
+    ASSERT_FALSE(paths.isEmpty());
+    const Catalogue current = readCatalogue(QStringLiteral(ZELBO_CURRENT_TEXTS));
+    ASSERT_FALSE(current.empty());
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const Catalogue translated = readCatalogue(path);
+        for (const auto& [key, entry] : current) {
+            if (!translated.count(key))
+                ADD_FAILURE() << "not in the catalogue (run the zelbo-reader_lupdate target): " << describe(key);
+        }
+        for (const auto& [key, entry] : translated) {
+            if (!current.count(key))
+                ADD_FAILURE() << "no longer in the sources: " << describe(key);
+            EXPECT_TRUE(entry.type.isEmpty()) << entry.type.toStdString() << ": " << describe(key);
+            EXPECT_FALSE(entry.translation.isEmpty()) << "untranslated: " << describe(key);
+            const std::string source = std::get<1>(key).toStdString();
+            const std::string translation = entry.translation.toStdString();
+            EXPECT_EQ(printfConversions(translation), printfConversions(source)) << describe(key);
+            EXPECT_EQ(qtPlaceholders(entry.translation), qtPlaceholders(std::get<1>(key))) << describe(key);
+        }
+    }
+}
+
+TEST(TranslationTest, TheCompiledCatalogueAnswersEveryEntry)
+{
+    for (const QString& path : translatedCatalogues()) {
+        const QString name = QFileInfo(path).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(name, translationsFolder())) << translationsFolder().toStdString();
+        for (const auto& [key, entry] : readCatalogue(path)) {
+            const auto& [context, source, comment] = key;
+            const QString found = translator.translate(context.toUtf8().constData(), source.toUtf8().constData(),
+                comment.isEmpty() ? nullptr : comment.toUtf8().constData());
+            EXPECT_EQ(found, entry.translation) << describe(key);
+        }
+    }
+}
+
+TEST(TranslationTest, TheLocaleChoosesTheLanguageAndEnglishIsTheFallback)
+{
+    struct Case {
+        const char* locale;
+        bool translated;
+    };
+    const Case cases[] = { { "ru_RU", true }, { "ru", true }, { "C", false }, { "en_US", false }, { "de_DE", false } };
+    for (const auto& c : cases) {
+        QTranslator own;
+        QTranslator qtBase;
+        installTranslations(QLocale(QString::fromLatin1(c.locale)), own, qtBase);
+        const QString text = QCoreApplication::translate(CoreTextsContext, "Can't open file '%s'");
+        EXPECT_EQ(text != QStringLiteral("Can't open file '%s'"), c.translated) << c.locale;
+        QCoreApplication::removeTranslator(&own);
+        QCoreApplication::removeTranslator(&qtBase);
+    }
+}
+
+// Every printf format the sources hand to reportError is an id of the
+// catalogue: a message left out of it would stay English.
+TEST(TranslationTest, EveryReportedFormatIsInTheCoreCatalogue)
+{
+    const std::set<std::string> ids(coreTextIds().begin(), coreTextIds().end());
+    const std::regex reported(R"re(reportError\(\s*[\w.>\-]+,\s*"((?:[^"\\]|\\.)*)")re");
+    int found = 0;
+    for (const char* layer : { "platform", "encodings", "sources", "document", "dictionary", "reading", "layout",
+             "view", "qt", "shell" }) {
+        for (const auto& file : std::filesystem::directory_iterator(test::sourceFile(layer))) {
+            std::ifstream in(file.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string code = text.str();
+            for (std::sregex_iterator i(code.begin(), code.end(), reported), end; i != end; ++i) {
+                std::string format = (*i)[1];
+                if (format == "%s")
+                    continue;
+                ++found;
+                EXPECT_TRUE(ids.count(format)) << file.path().filename() << ": " << format;
+            }
+        }
+    }
+    EXPECT_GT(found, 5);
+}
+
+// The messages the core keeps for later carry ids of the catalogue too.
+TEST(TranslationTest, KeptMessagesOfTheCoreAreInTheCoreCatalogue)
+{
+    const std::set<std::string> ids(coreTextIds().begin(), coreTextIds().end());
+    test::TemporaryFolder folder;
+    const auto invalid = folder / "invalid.dicq";
+    test::writeFileBytes(invalid, "not a dictionary");
+    MemorySettingsStore store;
+    std::vector<Message> messages {
+        fileErrorMessage(FileOpenError::NotFound, "a"),
+        fileErrorMessage(FileOpenError::Other, "a"),
+        invalidDictionaryMessage("a"),
+    };
+    for (const auto& path : { (folder / "missing.dicq").string(), invalid.string() }) {
+        DictionaryListEditor editor(store);
+        Message message;
+        EXPECT_FALSE(editor.add(path, {}, message));
+        messages.push_back(message);
+    }
+    for (const auto& message : messages)
+        EXPECT_TRUE(ids.count(message.format)) << message.format;
+}
+
+bool hasLatinWord(const QString& text)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    return latin.match(text).hasMatch();
+}
+
+// Texts that read the same in Russian: names of keys printed on keyboards,
+// the program's name, Qt's own "OK".
+bool sameInRussian(const QString& text)
+{
+    static const QStringList same { QStringLiteral("Page Up"), QStringLiteral("Page Down"), QStringLiteral("Home"),
+        QStringLiteral("End"), QStringLiteral("Zelbo Reader"), QStringLiteral("OK") };
+    QString rest = text;
+    for (const QString& word : same)
+        rest.remove(word);
+    rest.remove(QRegularExpression(QStringLiteral("K_[0-9A-F]{2}")));
+    return !hasLatinWord(rest);
+}
+
+// Every text a window shows to read (captions, labels, buttons, lists),
+// without what the user's files and fonts bring.
+QStringList shownTexts(QWidget& window)
+{
+    const QStringList families = QFontDatabase::families();
+    QStringList texts { window.windowTitle() };
+    for (auto* label : window.findChildren<QLabel*>())
+        texts << label->text();
+    for (auto* button : window.findChildren<QAbstractButton*>())
+        texts << button->text() << button->toolTip();
+    for (auto* box : window.findChildren<QComboBox*>()) {
+        for (int i = 0; i < box->count(); ++i) {
+            if (!families.contains(box->itemText(i)))
+                texts << box->itemText(i);
+        }
+    }
+    for (auto* list : window.findChildren<QListWidget*>()) {
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+    }
+    for (auto* tree : window.findChildren<QTreeWidget*>())
+        texts << tree->headerItem()->text(0);
+    for (auto* menu : window.findChildren<QMenu*>()) {
+        texts << menu->title();
+        for (auto* action : menu->actions())
+            texts << action->text() << action->toolTip();
+    }
+    return texts;
+}
+
+class RussianInterfaceTest : public test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        test::ShellTest::SetUp();
+        installTranslations(QLocale(QStringLiteral("ru_RU")), m_own, m_qtBase);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        QCoreApplication::removeTranslator(&m_own);
+        QCoreApplication::removeTranslator(&m_qtBase);
+        test::ShellTest::TearDown();
+    }
+
+    void expectRussian(QWidget& window, const char* what)
+    {
+        for (const QString& text : shownTexts(window))
+            EXPECT_TRUE(sameInRussian(text)) << what << ": " << text.toStdString();
+    }
+
+    std::unique_ptr<VEZEvodi> frame;
+
+private:
+    QTranslator m_own;
+    QTranslator m_qtBase;
+};
+
+TEST_F(RussianInterfaceTest, TheFrameAndEverySettingsDialogShowNoEnglish)
+{
+    app().setCommandLine(QString::fromStdString(writeBook("book.txt", 40).string()));
+    frame = std::make_unique<VEZEvodi>(context());
+    frame->resize(320, 480);
+    frame->show();
+    // Before the book's name is the title.
+    expectRussian(*frame, "frame");
+    EXPECT_EQ(frame->findChildren<QMenu*>().size(), 4);
+    ASSERT_TRUE(frame->startupOpen());
+
+    for (int id : { command::Display, command::Colors, command::Styles, command::Buttons, command::Autoscroll,
+             command::General }) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                checked = true;
+                expectRussian(*modal, "dialog");
+                modal->close();
+            }
+        });
+        frame->dispatchCommand(id);
+        EXPECT_TRUE(checked) << "no dialog for " << id;
+    }
+    DictionariesDialog dictionaries(store(), context().reporter, {}, {}, frame.get());
+    expectRussian(dictionaries, "Dictionaries");
+}
+
+TEST_F(RussianInterfaceTest, TheCoreMessagesAreTranslatedBeforeTheirValuesGoIn)
+{
+    MessageBoxReporter reporter({});
+    EXPECT_EQ(localFormat(reporter, "Can't open file '%s'"), "Не удаётся открыть файл «%s»");
+    EXPECT_EQ(localMessage({ "Loading %s...", { "/books/%s.fb2" } }), QStringLiteral("Загрузка /books/%s.fb2..."));
+    EXPECT_EQ(coreText("Right"), QStringLiteral("Вправо"));
+    EXPECT_EQ(coreText("Right", "alignment"), QStringLiteral("По правому краю"));
+    // A text the catalogue does not know stays as it is.
+    EXPECT_EQ(coreText("K_C1"), QStringLiteral("K_C1"));
+}
+
+}
+}
