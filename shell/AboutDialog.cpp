@@ -30,6 +30,7 @@ AboutDialog::AboutDialog(std::string_view programText, std::string_view bookInfo
     grid->addWidget(m_program, 0, 1);
     grid->addWidget(m_book, 1, 0, 1, 2);
     grid->addWidget(buttons, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
 }
 
 }

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -127,7 +128,6 @@ ContentsDialog::ContentsDialog(const ContentsTree& tree, FileState& contents, Bo
     if (tree.selected && *tree.selected < made.size()) {
         QTreeWidgetItem* selected = made[*tree.selected];
         m_tree->setCurrentItem(selected);
-        m_tree->scrollToItem(selected, QAbstractItemView::PositionAtCenter);
     }
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item == m_tree->currentItem() && !editing())
@@ -185,6 +185,15 @@ void ContentsDialog::deleteSelected()
         return;
     m_contents.markForDeletion(value);
     delete item;
+}
+
+void ContentsDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Only now does the tree know its height: the selected item goes to the
+    // middle, with the items before it (a body's header) above it.
+    if (QTreeWidgetItem* selected = m_tree->currentItem())
+        m_tree->scrollToItem(selected, QAbstractItemView::PositionAtCenter);
 }
 
 bool ContentsDialog::eventFilter(QObject* watched, QEvent* event)
