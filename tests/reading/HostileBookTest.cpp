@@ -49,7 +49,7 @@ std::string deflatedRun(char byte, std::size_t count)
 void little(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(8 * i < 32 ? (value >> (8 * i)) & 0xFF : 0);
+        out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0); // past 4 bytes: zeros
 }
 
 // A ZIP of one deflated member whose headers claim `claimedSize` bytes, with
