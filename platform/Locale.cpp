@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <map>
 #include <memory>
@@ -89,6 +90,24 @@ std::u16string lowercase(std::u16string_view text)
         return std::u16string(text);
     lowered.resize(static_cast<std::size_t>(needed));
     return lowered;
+}
+
+void lowercaseKeepingOffsets(std::u16string_view text, std::u16string& out)
+{
+    out.resize(text.size());
+    if (text.empty())
+        return;
+    const auto length = static_cast<int32_t>(text.size());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = u_strToLower(out.data(), length, text.data(), length, nullptr, &status);
+    if (U_SUCCESS(status) && written == length)
+        return;
+    // Offsets must stay those of the text: one unit for one unit.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const UChar32 lowered = U16_IS_SURROGATE(c) ? c : u_tolower(c);
+        out[i] = lowered <= 0xFFFF ? static_cast<char16_t>(lowered) : c;
+    }
 }
 
 bool localeIdKnown(std::uint32_t locale)

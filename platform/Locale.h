@@ -12,6 +12,12 @@ namespace zelbo {
 std::string sortKey(std::uint32_t locale, std::u16string_view text);
 // `text` lowered with the user's default locale.
 std::u16string lowercase(std::u16string_view text);
+// `text` lowered as lowercase does, into `out` (whose storage is reused), but
+// always to the same length: where the locale's mapping would lengthen or
+// shorten the text ("\u0130" becomes two units), each code unit is mapped on
+// its own instead, so that an offset into `out` is the same offset into
+// `text`.
+void lowercaseKeepingOffsets(std::u16string_view text, std::u16string& out);
 // Whether the UTF-16 code unit is a letter of any script (a surrogate is not).
 bool isLetter(char16_t c);
 

@@ -105,6 +105,8 @@ QIcon ImageStrip::icon(int index)
 {
     initOpenDialogIcons();
     switch (index) {
+    case Bookmark:
+        return QIcon(QStringLiteral(":/icons/pen.svg"));
     case BookFile:
         return QIcon(QStringLiteral(":/icons/bookfile.svg"));
     case Folder:
@@ -113,6 +115,10 @@ QIcon ImageStrip::icon(int index)
         return QIcon(QStringLiteral(":/icons/archive.svg"));
     case OtherFile:
         return QIcon(QStringLiteral(":/icons/otherfile.svg"));
+    case Parent:
+        return QIcon(QStringLiteral(":/icons/doublearrow.svg"));
+    case Section:
+        return QIcon(QStringLiteral(":/icons/arrow.svg"));
     default:
         return {};
     }

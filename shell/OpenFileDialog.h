@@ -20,13 +20,16 @@ namespace zelbo {
 class VEZEvodi;
 class ZipArchive;
 
-// The small images of the file list, by their index in the strip the list
-// views of the reader share.
+// The small images of the file list and the contents tree, by their index in
+// the strip the list views of the reader share.
 struct ImageStrip {
+    static constexpr int Bookmark = 1;
     static constexpr int BookFile = 2;
     static constexpr int Folder = 3;
     static constexpr int Archive = 4;
     static constexpr int OtherFile = 5;
+    static constexpr int Parent = 6; // an item with children, a body header
+    static constexpr int Section = 7;
 
     // The image at `index`; a null icon for an index without one.
     static QIcon icon(int index);

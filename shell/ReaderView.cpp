@@ -1,5 +1,10 @@
 #include "shell/ReaderView.h"
 
+#include "shell/AboutDialog.h"
+#include "shell/AddBookmarkDialog.h"
+#include "shell/ContentsDialog.h"
+#include "shell/FileFormatDialog.h"
+#include "shell/FindDialog.h"
 #include "shell/KeyTranslation.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/ReaderApp.h"
@@ -150,6 +155,55 @@ void ReaderView::reportMessage(const Message& message)
 void ReaderView::configureDictionaries()
 {
     m_frame.configureDictionaries();
+}
+
+bool ReaderView::askFindText(FindRequest& request)
+{
+    FindDialog dialog(request, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request = dialog.edited();
+    return true;
+}
+
+bool ReaderView::askBookmarkText(std::u16string& text)
+{
+    AddBookmarkDialog dialog(text, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = dialog.text();
+    return true;
+}
+
+bool ReaderView::askFileFormat(FormatRequest& request)
+{
+    FileFormatDialog dialog(request, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request = dialog.edited();
+    return true;
+}
+
+ContentsChoice ReaderView::chooseContents(const ContentsTree& tree, FileState& contents, Book& book)
+{
+    ContentsDialog dialog(tree, contents, book, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+void ReaderView::showAbout(std::string_view programText, std::string_view bookInformation)
+{
+    AboutDialog dialog(programText, bookInformation, window());
+    dialog.exec();
+}
+
+void ReaderView::setWaitCursor(bool waiting)
+{
+    if (waiting)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void ReaderView::paintTo(QPainter& painter, const Rect& update)

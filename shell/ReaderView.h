@@ -63,6 +63,12 @@ public:
     void reportError(std::string_view message) override;
     void reportMessage(const Message& message) override;
     void configureDictionaries() override;
+    bool askFindText(FindRequest& request) override;
+    bool askBookmarkText(std::u16string& text) override;
+    bool askFileFormat(FormatRequest& request) override;
+    ContentsChoice chooseContents(const ContentsTree& tree, FileState& contents, Book& book) override;
+    void showAbout(std::string_view programText, std::string_view bookInformation) override;
+    void setWaitCursor(bool waiting) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

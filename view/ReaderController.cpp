@@ -1,5 +1,6 @@
 #include "view/ReaderController.h"
 
+#include "view/AboutText.h"
 #include "view/CommandIds.h"
 #include "view/Popup.h"
 #include "view/Taps.h"
@@ -10,7 +11,9 @@
 #include "layout/StatusLine.h"
 #include "platform/SettingsStore.h"
 #include "reading/Book.h"
+#include "reading/ContentsTree.h"
 #include "reading/FileState.h"
+#include "reading/TextSearch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -238,6 +241,19 @@ std::optional<CommandState> ReaderController::commandState(int id) const
         return CommandState {};
     case command::Copy:
         return CommandState { m_selection.length > 0, false };
+    case command::Find:
+    case command::FindStep:
+    case command::About:
+        return CommandState {};
+    case command::FindNext:
+        return CommandState { findNextEnabled(), false };
+    case command::Contents: {
+        const FileState* contents = m_model->fileState();
+        return CommandState { contents && contents->entryCount() > 0, false };
+    }
+    case command::AddBookmark:
+    case command::FileFormat:
+        return CommandState { showsBookBody(), false };
     default:
         return std::nullopt;
     }
@@ -303,9 +319,196 @@ void ReaderController::runCommand(int id)
     case command::Copy:
         copySelection();
         break;
+    case command::Find:
+        find();
+        break;
+    case command::FindNext:
+        findNext();
+        break;
+    case command::FindStep:
+        findStep();
+        break;
+    case command::Contents:
+        showContents();
+        break;
+    case command::AddBookmark:
+        addBookmark();
+        break;
+    case command::FileFormat:
+        changeFileFormat();
+        break;
+    case command::About:
+        showAbout();
+        break;
     default:
         break;
     }
+}
+
+bool ReaderController::showsBookBody() const
+{
+    const PageFormatter* formatter = m_model->formatter();
+    return formatter && book() && formatter->start().body >= 0;
+}
+
+void ReaderController::find()
+{
+    clearAutoscroll();
+    FindRequest request { m_findPattern, m_matchCase };
+    if (!m_host.askFindText(request) || request.text.empty())
+        return;
+    startFind(request.text, request.matchCase);
+}
+
+void ReaderController::startFind(std::u16string_view text, bool matchCase)
+{
+    const PageFormatter* formatter = m_model->formatter();
+    if (text.empty() || !formatter)
+        return;
+    m_model->setFindPosition({ 0, 0, formatter->start().body });
+    m_matchCase = matchCase;
+    m_findPattern = TextFinder::fold(text, matchCase);
+    m_host.queueCommand(command::FindStep);
+}
+
+bool ReaderController::findNextEnabled() const
+{
+    const PageFormatter* formatter = m_model->formatter();
+    if (m_findPattern.empty() || !formatter)
+        return false;
+    Position after = m_model->findPosition();
+    after.offset += static_cast<std::int32_t>(m_findPattern.size());
+    return after < formatter->documentEnd();
+}
+
+void ReaderController::findNext()
+{
+    clearAutoscroll();
+    if (!findNextEnabled())
+        return;
+    Position after = m_model->findPosition();
+    after.offset += static_cast<std::int32_t>(m_findPattern.size());
+    m_model->setFindPosition(after);
+    findStep();
+}
+
+void ReaderController::findStep()
+{
+    Book* current = book();
+    PageFormatter* formatter = m_model->formatter();
+    if (!current || !formatter)
+        return;
+    Position at = m_model->findPosition();
+    const std::int32_t count = current->paragraphCount(at.body);
+    if (at.paragraph < count && !m_findPattern.empty()) {
+        m_host.setWaitCursor(true);
+        TextFinder finder(m_findPattern, m_matchCase);
+        const std::optional<Position> found = finder.next(*current, at);
+        m_host.setWaitCursor(false);
+        if (found) {
+            m_model->setFindPosition(*found);
+            if (*found < formatter->start() || !(*found < formatter->end())) {
+                pushHistory();
+                m_model->showPosition(*found);
+            }
+            applySelection({ *found, finder.length() });
+            m_model->hidePopup();
+            m_host.invalidateAll();
+            return;
+        }
+    }
+    // Nothing further: "Find next" stays off until the next "Find...".
+    m_model->setFindPosition({ std::max(count, at.paragraph), 0, at.body });
+    applySelection({});
+    m_model->hidePopup();
+    m_host.invalidateAll();
+    m_host.beep();
+}
+
+void ReaderController::showContents()
+{
+    clearAutoscroll();
+    Book* current = book();
+    FileState* contents = m_model->fileState();
+    if (!current || !contents || contents->entryCount() == 0)
+        return;
+    const Position mark = currentBookPosition();
+    const ContentsTree tree = ContentsTree::build(*contents, ContentsTree::bodiesShown(*current), mark);
+    const ContentsChoice choice = m_host.chooseContents(tree, *contents, *current);
+    if (!choice) {
+        contents->discardEdits();
+        return;
+    }
+    const std::int32_t value = contents->applyEdits(*choice);
+    // Renames and deletions are kept at once, as a new bookmark is.
+    m_model->savePosition();
+    if (value == ContentsTree::NoSelection)
+        return;
+    if (value < 0) {
+        const std::int32_t body = ~value;
+        if (body < current->document().bodyCount()) {
+            pushHistory();
+            m_model->showPosition({ 0, 0, body });
+        }
+        return;
+    }
+    if (value < contents->entryCount()) {
+        pushHistory();
+        m_model->showPosition(contents->entryPosition(value));
+    }
+}
+
+void ReaderController::addBookmark()
+{
+    clearAutoscroll();
+    FileState* contents = m_model->fileState();
+    if (!showsBookBody() || !contents)
+        return;
+    Position at = currentBookPosition();
+    std::u16string text;
+    if (m_selection.length > 0 && m_selection.start.body == at.body) {
+        text = selectedText();
+        at = m_selection.start;
+    }
+    if (!m_host.askBookmarkText(text))
+        return;
+    contents->addEntry(0, 0, 0, text, at, ContentsFlag::Bookmark, -1);
+    m_model->savePosition();
+    m_model->hidePopup();
+    m_host.invalidateAll();
+}
+
+void ReaderController::changeFileFormat()
+{
+    Book* current = book();
+    if (!showsBookBody() || !current)
+        return;
+    FormatRequest request { current->formatChoice(), current->encodingChoice() };
+    if (!m_host.askFileFormat(request))
+        return;
+    applyFileFormat(request.format, request.encoding);
+}
+
+void ReaderController::applyFileFormat(std::int32_t format, std::int32_t encoding)
+{
+    Book* current = book();
+    if (!current || !m_model->formatter())
+        return;
+    current->reload(format, encoding, nullptr);
+    // The selection was of the text as it was read before.
+    m_selection = {};
+    m_model->formatter()->setSelection({}, 0);
+    m_model->goToPosition({ 0, 0, 0 });
+    m_model->hidePopup();
+    m_host.invalidateAll();
+    m_model->setFindPosition(m_model->formatter()->documentEnd());
+}
+
+void ReaderController::showAbout()
+{
+    Book* current = book();
+    const std::string information = current ? current->information(currentBookPosition()) : std::string();
+    m_host.showAbout(aboutProgramText(), information);
 }
 
 void ReaderController::timerTick(ReaderTimer timer)

@@ -151,6 +151,28 @@ public:
     // from where it starts.
     void stylesChanged();
 
+    // Find: "Find..." with the dialog's text (`startFind` is what its OK
+    // does: the search restarts at the body's start, queued as FindStep),
+    // "Find next" and the search step itself. The pattern is kept lowered
+    // when case is ignored.
+    void find();
+    void startFind(std::u16string_view text, bool matchCase);
+    void findNext();
+    bool findNextEnabled() const;
+    void findStep();
+    const std::u16string& findPattern() const { return m_findPattern; }
+    bool matchCase() const { return m_matchCase; }
+
+    // "Contents...", "Add bookmark...", "File format..." and "About...", each
+    // through its dialog.
+    void showContents();
+    void addBookmark();
+    void changeFileFormat();
+    // What OK of the File format dialog does: the book reloads with the
+    // choices (-1 automatic) and is read again from its start.
+    void applyFileFormat(std::int32_t format, std::int32_t encoding);
+    void showAbout();
+
     // The commands of the view.
     std::optional<CommandState> commandState(int id) const override;
     void runCommand(int id) override;
@@ -207,6 +229,8 @@ private:
     void chooseDictionary(std::int32_t index);
     void updateSelection();
     void applySelection(const TextRange& range);
+    // Whether the page shows a body of the book (not the dictionary).
+    bool showsBookBody() const;
 
     ReaderControllerHost& m_host;
     SettingsStore& m_store;
@@ -238,6 +262,8 @@ private:
 
     History m_history;
     TapResult m_lastTap;
+    std::u16string m_findPattern;
+    bool m_matchCase { false };
     std::vector<LayoutLine> m_popupLines;
 
     // The loaded dictionary lives with the view and survives book changes;

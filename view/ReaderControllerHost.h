@@ -1,12 +1,20 @@
 #pragma once
 
+#include "view/DialogRequests.h"
+
 #include "layout/PageGeometry.h"
 #include "platform/Message.h"
+#include "reading/ContentsTree.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zelbo {
+
+class Book;
+class FileState;
+
 
 // The timers of the reading view. The window owns them; the controller says
 // when each runs and with which period, and the window hands every tick back
@@ -52,6 +60,22 @@ public:
     virtual void reportMessage(const Message& message) { reportError(message.text()); }
     // Runs the Dictionaries dialog; a window without one does nothing.
     virtual void configureDictionaries() { }
+
+    // The dialogs of the view's commands. Each shows the values it is given,
+    // lets the user change them and answers whether OK ended it; a window
+    // without the dialog answers as Cancel would.
+    virtual bool askFindText(FindRequest& /*request*/) { return false; }
+    virtual bool askBookmarkText(std::u16string& /*text*/) { return false; }
+    virtual bool askFileFormat(FormatRequest& /*request*/) { return false; }
+    // The Contents dialog over `tree`: bookmark renames and deletions go to
+    // `contents` as pending edits, which the caller applies or discards.
+    virtual ContentsChoice chooseContents(const ContentsTree& /*tree*/, FileState& /*contents*/, Book& /*book*/)
+    {
+        return std::nullopt;
+    }
+    virtual void showAbout(std::string_view /*programText*/, std::string_view /*bookInformation*/) { }
+    // Shown while a search runs through a long book.
+    virtual void setWaitCursor(bool /*waiting*/) { }
 };
 
 }

@@ -147,15 +147,19 @@ TEST_F(FrameTest, ViewCommandsAreUnavailableBeforeTheFirstBook)
     EXPECT_TRUE(frame.commandAction(32771)->isEnabled());
 }
 
-TEST_F(FrameTest, LaterDialogsStayInTheMenusButDisabled)
+TEST_F(FrameTest, MenuItemsFollowTheirCommandsRules)
 {
     auto book = writeBook("later.txt", 5);
     app().setCommandLine(QString::fromStdString(book.string()));
     VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     frame.updateCommandStates();
-    for (int id : { 32774, 32797, 32796, 32776, 57664 })
+    // A text without sections or bookmarks has no contents; nothing was
+    // found yet.
+    for (int id : { 32797, 32777 })
         EXPECT_FALSE(frame.commandAction(id)->isEnabled()) << id;
+    for (int id : { 32774, 32796, 32776, 57664 })
+        EXPECT_TRUE(frame.commandAction(id)->isEnabled()) << id;
     for (int id : { 32805, 32826, 32771, 57665, 32773, 32794, 32804, 32798, 32825, 32808 })
         EXPECT_TRUE(frame.commandAction(id)->isEnabled()) << id;
     EXPECT_FALSE(frame.commandAction(57634)->isEnabled()); // nothing selected

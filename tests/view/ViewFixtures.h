@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,7 +36,28 @@ public:
     void beep() override { ++beeps; }
     void reportError(std::string_view message) override { messages.emplace_back(message); }
     void configureDictionaries() override { ++dialogs; }
+    // The dialogs answer as the test scripts them, Cancel unless told.
+    bool askFindText(FindRequest& request) override { return onFind && onFind(request); }
+    bool askBookmarkText(std::u16string& text) override { return onBookmark && onBookmark(text); }
+    bool askFileFormat(FormatRequest& request) override { return onFormat && onFormat(request); }
+    ContentsChoice chooseContents(const ContentsTree& tree, FileState& contents, Book& book) override
+    {
+        return onContents ? onContents(tree, contents, book) : std::nullopt;
+    }
+    void showAbout(std::string_view program, std::string_view information) override
+    {
+        aboutProgram = program;
+        aboutInformation = information;
+    }
+    void setWaitCursor(bool waiting) override { waitCursor += waiting ? 1 : -1; }
 
+    std::function<bool(FindRequest&)> onFind;
+    std::function<bool(std::u16string&)> onBookmark;
+    std::function<bool(FormatRequest&)> onFormat;
+    std::function<ContentsChoice(const ContentsTree&, FileState&, Book&)> onContents;
+    std::string aboutProgram;
+    std::string aboutInformation;
+    int waitCursor { 0 };
     int repaints { 0 };
     int beeps { 0 };
     int dialogs { 0 };

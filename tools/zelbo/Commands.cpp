@@ -34,6 +34,7 @@ int runTap(std::span<const std::string> words)
 }
 #endif
 int runBodies(std::span<const std::string> words);
+int runFind(std::span<const std::string> words);
 int runDict(std::span<const std::string> words);
 
 namespace {
@@ -65,6 +66,10 @@ constexpr Command Commands[] = {
         "[--config-dir DIR]",
         runTap },
     { "bodies", "the text bodies of a book: index and name (tab-separated)", "zelbo bodies BOOK", runBodies },
+    { "find",
+        "every match of a text as Find and Find next visit it in a body: paragraph:offset:body, a tab and the text "
+        "around the match; exit status 1 when nothing matches",
+        "zelbo find BOOK TEXT [--match-case] [--body N] [--config-dir DIR]", runFind },
     { "dict",
         "dictionaries: build a DICq file from dictd, StarDict or tab-separated text; look words up as the reader "
         "does (kind, headword line, the article's lines after a tab); the file's facts; whether its keys fit this "

@@ -1,0 +1,36 @@
+#include "shell/AboutDialog.h"
+
+#include "qt/QtConversions.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+
+namespace zelbo {
+
+AboutDialog::AboutDialog(std::string_view programText, std::string_view bookInformation, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("About Zelbo Reader"));
+    auto* grid = new QGridLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")).pixmap(32, 32));
+    m_program = new QLabel(toQString(programText), this);
+    m_program->setTextFormat(Qt::PlainText);
+    m_book = new QLabel(toQString(bookInformation), this);
+    m_book->setTextFormat(Qt::PlainText);
+    // A long path wraps anywhere rather than widening the box past the screen.
+    m_book->setWordWrap(true);
+    m_book->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_book->setMinimumWidth(280);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    grid->addWidget(icon, 0, 0, Qt::AlignTop);
+    grid->addWidget(m_program, 0, 1);
+    grid->addWidget(m_book, 1, 0, 1, 2);
+    grid->addWidget(buttons, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+}
+
+}

@@ -1,0 +1,37 @@
+#include "shell/AddBookmarkDialog.h"
+
+#include "qt/QtConversions.h"
+
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace zelbo {
+
+AddBookmarkDialog::AddBookmarkDialog(std::u16string_view text, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Add bookmark"));
+    auto* layout = new QVBoxLayout(this);
+    // Each paragraph of the selection shows as a line of its own.
+    QString shown = toQString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_text = new QPlainTextEdit(shown, this);
+    m_text->setTabChangesFocus(true);
+    m_text->selectAll();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(buttons);
+    resize(360, 200);
+    m_text->setFocus();
+}
+
+std::u16string AddBookmarkDialog::text() const
+{
+    // Lines joined by line feeds, as the reader copies text.
+    return toU16String(m_text->toPlainText());
+}
+
+}
