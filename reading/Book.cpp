@@ -130,6 +130,7 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
         return false;
 
     m_document = std::move(document);
+    ++m_contentVersion;
     m_formatChoice = format;
     m_encodingChoice = encoding;
     if (format != m_fileState.savedFormat())
@@ -157,6 +158,7 @@ bool Book::reloadKeepingChoices()
     if (!document)
         return false;
     m_document = std::move(document);
+    ++m_contentVersion;
     return true;
 }
 
