@@ -353,6 +353,21 @@ TEST_F(SettingsDialogsTest, GeneralNormalisesTypedNumbersAndAppliesTheFontCacheA
     EXPECT_EQ(written.count("NumBookmarks"), 0u);
 }
 
+TEST_F(SettingsDialogsTest, GeneralNotePopupAndTapZonesReachTheOpenView)
+{
+    open();
+    const bool zones = view->controller().tapZones();
+    runDialog<MiscOptionsDialog>(command::General, [&](MiscOptionsDialog& dialog) {
+        dialog.notePopupBox()->setChecked(true);
+        dialog.tapZonesBox()->setChecked(!zones);
+        dialog.accept();
+    });
+    EXPECT_TRUE(view->controller().notePopup());
+    EXPECT_EQ(view->controller().tapZones(), !zones);
+    EXPECT_EQ(store().getInt(Parameters, "NotePopup", -1), 1);
+    EXPECT_EQ(store().getInt(Parameters, "TapZones", -1), zones ? 0 : 1);
+}
+
 TEST_F(SettingsDialogsTest, NumberBoxArrowsStopAtTheirOwnRange)
 {
     NumberBox box(2, 32, 0, 1000);
