@@ -1,8 +1,10 @@
 // Time and peak memory of opening books made to hurt the reader, each against
 // the bound it must stay within. Every case runs in a child process of its
 // own, so its peak resident memory is its own; the line printed for it gives
-// the outcome (the message the user sees, or what was loaded), the wall time
-// and the peak, each as a fraction of its bound.
+// the outcome (the message the user sees, or what was loaded), the processor
+// time and the peak, each as a fraction of its bound, and the wall time. The
+// bound is on processor time (user and system), which the other work of a
+// shared machine changes far less than the wall time.
 //
 // The giant paragraph cases (with Qt: they lay out with the real fonts) also
 // time each page turn forward and backward in the middle of the paragraph,
@@ -605,7 +607,9 @@ void measure(const Case& c, const fs::path& folder)
     int status = 0;
     rusage usage {};
     ::wait4(child, &status, 0, &usage);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto toSeconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    const double seconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
     double megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         outcome = "CRASHED (status " + std::to_string(status) + ")";
@@ -614,9 +618,9 @@ void measure(const Case& c, const fs::path& folder)
         within = false;
         outcome.erase(0, OverOwnBound.size());
     }
-    std::printf("%-18s %7.2f s of %4.0f s (%.2f)  %7.1f MB of %5.0f MB (%.2f)  %s\n    %s: %s\n", c.name, seconds,
-        c.boundSeconds, seconds / c.boundSeconds, megabytes, c.boundMegabytes, megabytes / c.boundMegabytes,
-        within ? "within bounds" : "OUT OF BOUNDS", c.what, outcome.c_str());
+    std::printf("%-18s %7.2f s of %4.0f s (%.2f)  %7.1f MB of %5.0f MB (%.2f)  wall %6.2f s  %s\n    %s: %s\n",
+        c.name, seconds, c.boundSeconds, seconds / c.boundSeconds, megabytes, c.boundMegabytes,
+        megabytes / c.boundMegabytes, wall, within ? "within bounds" : "OUT OF BOUNDS", c.what, outcome.c_str());
     std::fflush(stdout);
 }
 
@@ -628,7 +632,7 @@ int main(int argc, char** argv)
     using namespace zelbo;
     const fs::path folder = fs::temp_directory_path() / ("zelbo-hostile-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::printf("case               time (bound, ratio)            peak memory (bound, ratio)\n");
+    std::printf("case               processor time (bound, ratio)  peak memory (bound, ratio)\n");
     for (const Case& c : cases()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i)
