@@ -46,10 +46,11 @@ std::string deflatedRun(char byte, std::size_t count)
     return out;
 }
 
-void little(std::string& out, std::uint32_t value, int bytes)
+// `bytes` may exceed the value's width: the rest is zero padding.
+void little(std::string& out, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
 }
 
 // A ZIP of one deflated member whose headers claim `claimedSize` bytes, with
