@@ -79,7 +79,9 @@ std::optional<std::string> localeOf(std::string_view article)
     return last;
 }
 
-std::filesystem::path baseOf(const std::filesystem::path& input)
+}
+
+std::filesystem::path dictdBase(const std::filesystem::path& input)
 {
     std::string name = input.string();
     for (std::string_view suffix : { ".index", ".dict.dz", ".dict" }) {
@@ -89,11 +91,9 @@ std::filesystem::path baseOf(const std::filesystem::path& input)
     return input;
 }
 
-}
-
 SourceContent readDictd(const std::filesystem::path& input, const SourceText& text)
 {
-    const std::string base = baseOf(input).string();
+    const std::string base = dictdBase(input).string();
     const std::string indexName = base + ".index";
     std::string dataName = base + ".dict.dz";
     if (!fileExists(dataName) && fileExists(base + ".dict"))

@@ -183,6 +183,20 @@ dictsource::SourceContent readSource(DictionarySourceFormat format, const std::f
     return {};
 }
 
+// The dictionary an input names: one dictd or StarDict dictionary is named by
+// any of its files.
+std::filesystem::path sourceName(DictionarySourceFormat format, const std::filesystem::path& input)
+{
+    std::filesystem::path name = input;
+    if (format == DictionarySourceFormat::Dictd)
+        name = dictsource::dictdBase(input);
+    else if (format == DictionarySourceFormat::StarDict)
+        name = dictsource::starDictBase(input);
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return (error ? name : absolute).lexically_normal();
+}
+
 bool build(const CompileOptions& options, CompileSummary& summary, std::string& error, CompileProgress* progress)
 {
     if (options.inputs.empty()) {
@@ -202,7 +216,14 @@ bool build(const CompileOptions& options, CompileSummary& summary, std::string& 
     std::vector<dictsource::SourceArticle> sources;
     std::vector<std::string> texts;
     std::optional<std::string> sourceLocale;
+    // "x.index x.dict.dz", or a shell's "x.*", names one dictionary several
+    // times: read twice, each of its articles would show twice.
+    std::vector<std::filesystem::path> read;
     for (const auto& input : options.inputs) {
+        std::filesystem::path name = sourceName(options.from, input);
+        if (std::find(read.begin(), read.end(), name) != read.end())
+            continue;
+        read.push_back(std::move(name));
         auto content = readSource(options.from, input, text);
         summary.inputBytes += content.inputBytes;
         if (!sourceLocale)

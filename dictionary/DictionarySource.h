@@ -66,6 +66,8 @@ bool fileExists(const std::filesystem::path& path);
 // them or NAME. The metadata entries (00database..., 00-database-...) are
 // not articles.
 SourceContent readDictd(const std::filesystem::path& input, const SourceText& text);
+// NAME for any of those files.
+std::filesystem::path dictdBase(const std::filesystem::path& input);
 
 // StarDict 2.4.2 or 3.0.0: NAME.ifo with NAME.idx (or .idx.gz), NAME.dict.dz
 // (or .dict) and NAME.syn when present; `input` names any of them or NAME.
@@ -73,6 +75,8 @@ SourceContent readDictd(const std::filesystem::path& input, const SourceText& te
 // into plain lines, other fields left out; each synonym becomes an article
 // that shows its main entry's.
 SourceContent readStarDict(const std::filesystem::path& input, const SourceText& text);
+// NAME for any of those files.
+std::filesystem::path starDictBase(const std::filesystem::path& input);
 
 // Lines "headword<TAB>article" where the article writes a line break as \n
 // and a backslash as \\.

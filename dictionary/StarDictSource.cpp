@@ -12,16 +12,6 @@ namespace zelbo::dictsource {
 
 namespace {
 
-std::filesystem::path baseOf(const std::filesystem::path& input)
-{
-    std::string name = input.string();
-    for (std::string_view suffix : { ".ifo", ".idx.gz", ".idx", ".dict.dz", ".dict", ".syn" }) {
-        if (name.size() > suffix.size() && name.ends_with(suffix))
-            return name.substr(0, name.size() - suffix.size());
-    }
-    return input;
-}
-
 std::uint64_t readBigEndian(const unsigned char* bytes, int count)
 {
     std::uint64_t value = 0;
@@ -160,9 +150,19 @@ std::string articleOf(std::string_view data, const std::string& sameTypes, const
 
 }
 
+std::filesystem::path starDictBase(const std::filesystem::path& input)
+{
+    std::string name = input.string();
+    for (std::string_view suffix : { ".ifo", ".idx.gz", ".idx", ".dict.dz", ".dict", ".syn" }) {
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            return name.substr(0, name.size() - suffix.size());
+    }
+    return input;
+}
+
 SourceContent readStarDict(const std::filesystem::path& input, const SourceText& text)
 {
-    const std::string base = baseOf(input).string();
+    const std::string base = starDictBase(input).string();
     const std::string ifoName = base + ".ifo";
     const Ifo ifo = readIfo(ifoName);
     const std::uint64_t wordCount = numberValue(ifo, "wordcount", ifoName);

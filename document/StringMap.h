@@ -43,6 +43,8 @@ public:
     bool find(std::u16string_view key, std::uint32_t& value) const;
 
     std::uint32_t count() const { return m_count; }
+    // Entry i in the order they were added, for 0 <= i < count().
+    const Entry& entry(std::uint32_t i) const { return m_entries[i]; }
     std::uint32_t bucketCount() const { return m_mask + 1; }
 
     // The one-at-a-time hash over UTF-16 code units, on 32 bits.

@@ -63,6 +63,10 @@ public:
     const ParagraphRecord& record(std::int32_t i) const { return m_store[static_cast<std::uint32_t>(i)]; }
 
 private:
+    // The index is read back by TextDocumentIndex instead of the stream.
+    friend class TextDocumentIndex;
+    TextDocument(ByteStream& stream, std::unique_ptr<PrivateHeap> heap, std::int32_t format, std::int32_t encoding);
+
     void split();
     // split() for UTF-16 text, in either byte order.
     void splitUtf16(bool bigEndian);

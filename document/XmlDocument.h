@@ -151,6 +151,9 @@ public:
     SourceEncoding sourceEncoding() const { return m_sourceEncoding; }
 
 private:
+    // Saves the tables and fills them back instead of a load.
+    friend class XmlDocumentIndex;
+
     // The two halves of a load, private to the document like expat's
     // handlers they hold: Parser drives expat and follows the encoding it
     // reads, Builder turns its events into the tables.

@@ -202,10 +202,16 @@ void ReadingView::goToPercent(std::int32_t percent)
     const std::int32_t body = m_formatter->start().body;
     const std::int64_t count = m_book->paragraphCount(body);
     const auto target = static_cast<std::int32_t>(percent * count / 100);
-    if (target < count) {
+    if (target < count)
         goToPosition({ target, 0, body });
+    else
+        goToLastPage();
+}
+
+void ReadingView::goToLastPage()
+{
+    if (!m_formatter)
         return;
-    }
     DrawContext context(m_cache, m_device);
     if (m_formatter->formatBackward(context, m_formatter->documentEnd(), Position {})) {
         hidePopup();

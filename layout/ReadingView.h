@@ -48,6 +48,8 @@ public:
     // 0..100 of the body shown, 100 being its last page; other values are
     // ignored.
     void goToPercent(std::int32_t percent);
+    // The last page of the body shown.
+    void goToLastPage();
     void nextSection();
     void previousSection();
 

@@ -2,6 +2,7 @@
 
 #include "encodings/CodePageTable.h"
 #include "platform/ErrorReporter.h"
+#include "reading/IndexCache.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
 #include "sources/LoadStopped.h"
@@ -9,6 +10,7 @@
 #include "sources/SourceOpener.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace zelbo {
@@ -36,7 +38,8 @@ Book::Book(const DocumentContext& context, std::string path)
 
 Book::~Book() = default;
 
-std::unique_ptr<Book> Book::open(const DocumentContext& context, const std::string& path, ProgressFactory progress)
+std::unique_ptr<Book> Book::open(
+    const DocumentContext& context, const std::string& path, ProgressFactory progress, IndexCache* cache)
 {
     try {
         std::unique_ptr<DataSource> source;
@@ -46,15 +49,16 @@ std::unique_ptr<Book> Book::open(const DocumentContext& context, const std::stri
             source = openSource(context, path);
         if (!source)
             return nullptr;
-        return build(context, std::move(source), path, std::move(progress));
+        return build(context, std::move(source), path, std::move(progress),
+            path == FileState::EmptyBookName ? nullptr : cache);
     } catch (...) {
         // A read error or a shortage of memory while opening: no book.
         return nullptr;
     }
 }
 
-std::unique_ptr<Book> Book::build(
-    const DocumentContext& context, std::unique_ptr<DataSource> source, const std::string& path, ProgressFactory progress)
+std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_ptr<DataSource> source,
+    const std::string& path, ProgressFactory progress, IndexCache* cache)
 {
     std::unique_ptr<Book> book(new Book(context, path));
     book->m_progressFactory = std::move(progress);
@@ -72,7 +76,10 @@ std::unique_ptr<Book> Book::build(
     try {
         book->m_stream = std::make_unique<ByteStream>(std::move(source));
         state.loadBookmarks();
-        book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
+        if (cache)
+            book->loadThroughCache(*cache);
+        else
+            book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
     } catch (...) {
         state.abandon();
         throw;
@@ -83,6 +90,30 @@ std::unique_ptr<Book> Book::build(
     }
     state.renumber();
     return book;
+}
+
+void Book::loadThroughCache(IndexCache& cache)
+{
+    std::optional<IndexCache::Key> key = cache.keyFor(m_path, m_context, m_formatChoice, m_encodingChoice);
+    if (key) {
+        try {
+            if (auto document = cache.load(*key, m_context, *m_stream, &m_fileState)) {
+                m_document = std::move(document);
+                ++m_contentVersion;
+                return;
+            }
+        } catch (...) {
+            // No memory for the saved index: the load below may still fit.
+        }
+    }
+    RecordingContentsSink contents(&m_fileState);
+    ErrorWatch watch(m_context.reporter);
+    const auto start = std::chrono::steady_clock::now();
+    reload(m_formatChoice, m_encodingChoice, &contents);
+    // A load that reported something (a book shown up to a break) is not
+    // kept: opening the book again must say it again.
+    if (key && m_document && !watch.reported())
+        cache.store(*key, *m_document, contents.entries(), std::chrono::steady_clock::now() - start);
 }
 
 std::unique_ptr<Book> Book::forDocument(

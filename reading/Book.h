@@ -16,6 +16,7 @@ namespace zelbo {
 
 class ByteStream;
 class DataSource;
+class IndexCache;
 class ProgressSink;
 
 // Makes the progress sink of one load of the book at `path` (the load
@@ -42,8 +43,10 @@ public:
     // ErrorWatch on the context's reporter, so that one failure shows one
     // message, or none. Callers pass paths made absolute
     // (absoluteBookPath), which the per-file state keeps. The context must
-    // outlive the book.
-    static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {});
+    // outlive the book. With a cache, a book loaded before with the same
+    // choices is read from its saved index, and a slow load is saved.
+    static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {},
+        IndexCache* cache = nullptr);
 
     // A book around a document that is already loaded, without a file: for
     // tests and tools. Its choices are -1, its file state is that of `path`,
@@ -126,8 +129,10 @@ private:
     Book(const DocumentContext& context, std::string path);
 
     static std::unique_ptr<Book> build(const DocumentContext& context, std::unique_ptr<DataSource> source,
-        const std::string& path,
-        ProgressFactory progress);
+        const std::string& path, ProgressFactory progress, IndexCache* cache);
+    // The first load with the saved choices: from the cache when it has the
+    // book, else a load that the cache may keep.
+    void loadThroughCache(IndexCache& cache);
     std::unique_ptr<ProgressSink> startProgress();
 
     // The document a body index means.

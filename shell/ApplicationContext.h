@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "qt/QtFontBackend.h"
 #include "qt/QtPictureDecoder.h"
+#include "reading/IndexCache.h"
 
 #include <memory>
 
@@ -31,6 +32,12 @@ public:
     ReaderContext& context() { return m_context; }
     SettingsStore& settings() { return *m_settings; }
     ErrorReporter& reporter() { return *m_reporter; }
+    // The reader's index cache; a context starts without one.
+    void setIndexCache(std::unique_ptr<IndexCache> cache)
+    {
+        m_indexCache = std::move(cache);
+        m_context.indexCache = m_indexCache.get();
+    }
 
 private:
     std::unique_ptr<SettingsStore> m_settings;
@@ -41,6 +48,7 @@ private:
     FontCache m_fonts;
     ColorTable m_colors;
     KeyMap m_keys;
+    std::unique_ptr<IndexCache> m_indexCache;
     ReaderContext m_context;
 };
 

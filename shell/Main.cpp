@@ -12,12 +12,14 @@
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,12 +49,72 @@ bool catchTerminationSignals()
     return true;
 }
 
+// Posts a command once `widget` has been painted for the first time, so that
+// the window (command bar and an empty page) is on the screen before a long
+// book load holds the event loop. A window that is never exposed (started
+// minimised, another desktop) gets the command after a short wait instead.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget& widget, QObject& target, int command)
+        : m_target(&target)
+        , m_command(command)
+    {
+        widget.installEventFilter(this);
+        QTimer::singleShot(NeverPaintedMilliseconds, this, [this] { post(); });
+    }
+
+    // Delivers the command now if it has not run yet: a quit or a hand-over
+    // that comes before the first paint finds the start-up book opened
+    // first, as it was asked for first.
+    void flush()
+    {
+        post();
+        if (m_target)
+            QCoreApplication::sendPostedEvents(m_target);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Posted from inside the paint: it runs once the painted window has
+        // been flushed to the screen.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            post();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int NeverPaintedMilliseconds = 500;
+
+    void post()
+    {
+        if (m_posted || !m_target)
+            return;
+        m_posted = true;
+        QCoreApplication::postEvent(m_target, new zelbo::CommandEvent(m_command));
+    }
+
+    QPointer<QObject> m_target;
+    int m_command;
+    bool m_posted { false };
+};
+
 }
 
 int main(int argc, char** argv)
 {
     using namespace zelbo;
 
+    // Without a session bus (a bare X server), the first use of D-Bus by Qt's
+    // accessibility and menu checks would start one through X11 autolaunch,
+    // a process of its own and a tenth of a second before the window shows.
+    // The reader needs no bus; a desktop session, which has one, is unaffected.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // Caught from the start: a signal that comes while Qt starts is kept in
+    // the pipe and closes the reader once its event loop runs.
+    const bool signalsCaught = catchTerminationSignals();
     ReaderApp app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
 
@@ -70,6 +132,7 @@ int main(int argc, char** argv)
 
     ApplicationContext services(
         std::move(store), std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));
+    services.setIndexCache(std::make_unique<IndexCache>(IndexCache::defaultFolder(), IndexCache::Limits {}));
     ReaderContext& context = services.context();
     // A write the file refuses later in the session is told once, then the
     // session goes on in memory.
@@ -88,27 +151,32 @@ int main(int argc, char** argv)
         installOpenDialog(frame);
         frame.show();
 
+        AfterFirstPaint startup(*frame.centralWidget(), frame, command::StartupOpen);
         std::unique_ptr<QSocketNotifier> signalWatch;
-        if (catchTerminationSignals()) {
+        if (signalsCaught) {
             signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(signalWatch.get(), &QSocketNotifier::activated, &frame, [&frame] {
+            QObject::connect(signalWatch.get(), &QSocketNotifier::activated, &frame, [&frame, &startup] {
                 char byte;
                 while (::read(g_signalPipe[0], &byte, 1) > 0) { }
+                startup.flush();
                 frame.close();
                 QCoreApplication::quit();
             });
         }
 
         InstanceServer server;
-        if (instance.lock && server.listen(instance.endpoint.socketPath))
-            QObject::connect(&server, &InstanceServer::received, &frame, &VEZEvodi::receiveHandOver);
+        if (instance.lock && server.listen(instance.endpoint.socketPath)) {
+            QObject::connect(&server, &InstanceServer::received, &frame, [&frame, &startup](const QString& commandLine) {
+                startup.flush();
+                frame.receiveHandOver(commandLine);
+            });
+        }
 
         if (!storeProblem.empty()) {
             // Whatever is changed in this session would be lost without a word.
             QTimer::singleShot(
                 0, &frame, [&context, storeProblem] { reportError(context.reporter, "%s", storeProblem.c_str()); });
         }
-        QCoreApplication::postEvent(&frame, new CommandEvent(command::StartupOpen));
         result = app.exec();
         app.setMainWindow(nullptr);
     }

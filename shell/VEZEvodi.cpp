@@ -426,7 +426,7 @@ void VEZEvodi::openWithDialog()
 std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
 {
     // Kept in the per-file state, the path must name the book from any folder.
-    return Book::open(m_context, absoluteBookPath(path), loadProgressFactory(this));
+    return Book::open(m_context, absoluteBookPath(path), loadProgressFactory(this), m_context.indexCache);
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)

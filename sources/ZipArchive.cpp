@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace zelbo {
@@ -78,6 +79,37 @@ std::string sanitizedUtf8(std::string_view text)
     return out;
 }
 
+// zlib's memory goes through these, so that what the seek points hold can be
+// told exactly: each block carries its size in front, and the stream's
+// opaque pointer is the count of live bytes.
+constexpr std::size_t AllocationHeader = alignof(std::max_align_t);
+
+voidpf countedAlloc(voidpf opaque, uInt items, uInt size)
+{
+    const std::size_t bytes = std::size_t { items } * size;
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes + AllocationHeader));
+    if (!block)
+        return Z_NULL;
+    *reinterpret_cast<std::size_t*>(block) = bytes;
+    *static_cast<std::size_t*>(opaque) += bytes;
+    return block + AllocationHeader;
+}
+
+void countedFree(voidpf opaque, voidpf address)
+{
+    if (!address)
+        return;
+    auto* block = static_cast<unsigned char*>(address) - AllocationHeader;
+    *static_cast<std::size_t*>(opaque) -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+void endCopiedState(z_stream_s* stream)
+{
+    inflateEnd(stream);
+    delete stream;
+}
+
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<File> file, const SourceContext& context)
@@ -92,6 +124,7 @@ ZipArchive::ZipArchive(std::unique_ptr<File> file, const SourceContext& context)
 
 ZipArchive::~ZipArchive()
 {
+    m_seekPoints.clear();
     if (m_inflate)
         inflateEnd(m_inflate.get());
 }
@@ -425,9 +458,18 @@ bool ZipArchive::openMember(std::string_view name)
     if (it == m_currentDirectory->children.end() || it->second->isDirectory)
         return false;
     const Node* member = it->second.get();
+    m_seekPoints.clear();
+    m_seekPointBytes = 0;
     if (!member->stored) {
+        // A multiple of the block size, since points are kept at block ends.
+        std::uint32_t interval = std::max<std::uint32_t>(
+            MinimumSeekInterval, member->uncompressedSize / (MaximumSeekPoints + 1) + 1);
+        m_seekInterval = (interval + m_blockSize - 1) / m_blockSize * m_blockSize;
         if (!m_inflate) {
             auto stream = std::make_unique<z_stream_s>();
+            stream->zalloc = countedAlloc;
+            stream->zfree = countedFree;
+            stream->opaque = &m_zlibBytes;
             // Raw deflate data: no zlib header, a 32 KiB window.
             if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK)
                 throw std::bad_alloc();
@@ -483,10 +525,20 @@ void ZipArchive::seekBlock(std::uint32_t position)
     }
     if (position == m_position)
         return;
-    // Deflate data can only be read forward: going back starts again from the
-    // member's first byte.
-    if (position < m_position)
-        rewind();
+    // Deflate data can only be read forward: going back, or forward past a
+    // seek point, starts again from the nearest point before the target (or
+    // from the member's first byte).
+    auto after = std::upper_bound(m_seekPoints.begin(), m_seekPoints.end(), position,
+        [](std::uint32_t target, const SeekPoint& point) { return target < point.output; });
+    const SeekPoint* nearest = after == m_seekPoints.begin() ? nullptr : &*std::prev(after);
+    if (position < m_position) {
+        if (nearest)
+            resumeAt(*nearest);
+        else
+            rewind();
+    } else if (nearest && nearest->output > m_position) {
+        resumeAt(*nearest);
+    }
     while (m_position < position) {
         if (inflateBlock(m_scratch.data()) < static_cast<int>(m_blockSize))
             break;
@@ -528,7 +580,46 @@ int ZipArchive::inflateBlock(unsigned char* buffer)
     }
     std::uint32_t written = wanted - stream.avail_out;
     m_position += written;
+    if (written == m_blockSize && m_position % m_seekInterval == 0 && m_position < m_member->uncompressedSize
+        && (m_seekPoints.empty() || m_seekPoints.back().output < m_position))
+        keepSeekPoint();
     return static_cast<int>(written);
+}
+
+void ZipArchive::keepSeekPoint()
+{
+    if (m_seekPoints.size() >= MaximumSeekPoints)
+        return;
+    const std::size_t before = m_zlibBytes;
+    std::unique_ptr<z_stream_s, void (*)(z_stream_s*)> copy(new z_stream_s {}, endCopiedState);
+    // A copy that finds no memory is no point: seeking falls back on the
+    // points there are.
+    if (inflateCopy(copy.get(), m_inflate.get()) != Z_OK) {
+        delete copy.release();
+        return;
+    }
+    m_seekPointBytes += m_zlibBytes - before + sizeof(z_stream_s);
+    m_seekPoints.push_back(SeekPoint { m_position, m_filePosition - m_inflate->avail_in, std::move(copy) });
+}
+
+void ZipArchive::resumeAt(const SeekPoint& point)
+{
+    auto stream = std::make_unique<z_stream_s>();
+    if (inflateCopy(stream.get(), point.state.get()) != Z_OK) {
+        rewind();
+        return;
+    }
+    inflateEnd(m_inflate.get());
+    m_inflate = std::move(stream);
+    m_inflate->next_in = m_input.data();
+    m_inflate->avail_in = 0;
+    m_filePosition = point.input;
+    m_position = point.output;
+}
+
+std::size_t ZipArchive::seekPointBytes() const
+{
+    return m_seekPointBytes;
 }
 
 void ZipArchive::describe(std::string& text)

@@ -77,6 +77,20 @@ public:
     // "No open file", "ZIP, stored" or "ZIP, deflated (%.2f)".
     void describe(std::string& text) override;
 
+    // A deflated member can only be inflated forward. While it is inflated
+    // past the last seek point, a point is kept every seekPointInterval()
+    // bytes of output: a copy of the inflate state with its 32 KiB window.
+    // A later seek resumes from the nearest point at or before its target,
+    // so going anywhere inflates at most one interval. The interval grows
+    // with the member so that a member never keeps more than
+    // MaximumSeekPoints of them; they go when another member is opened.
+    static constexpr std::uint32_t MinimumSeekInterval = 1024 * 1024;
+    static constexpr std::size_t MaximumSeekPoints = 32;
+    std::uint32_t seekPointInterval() const { return m_seekInterval; }
+    std::size_t seekPointCount() const { return m_seekPoints.size(); }
+    // The memory the points hold, in bytes.
+    std::size_t seekPointBytes() const;
+
 private:
     struct Node;
     // Entries by name, ordered by their UTF-8 bytes.
@@ -112,8 +126,19 @@ private:
     bool readCentralDirectory(std::uint8_t& host);
     bool addMember(std::string_view name, const MemberHeader& header);
     void decodeNames(std::uint8_t host);
+    // An inflate state copied at a block boundary of the output.
+    struct SeekPoint {
+        std::uint32_t output; // member bytes before the point
+        std::uint64_t input; // file offset of the first compressed byte not yet consumed
+        std::unique_ptr<z_stream_s, void (*)(z_stream_s*)> state;
+    };
+
     void rewind();
     int inflateBlock(unsigned char* buffer);
+    void keepSeekPoint();
+    // Resumes inflating at the point; false (and a rewind) when the state
+    // cannot be copied back.
+    void resumeAt(const SeekPoint& point);
 
     std::unique_ptr<File> m_file;
     // "ZipEncoding" as it was when the archive was opened.
@@ -132,6 +157,11 @@ private:
     std::vector<unsigned char> m_scratch; // a block decompressed only to move forward
     std::uint32_t m_position { 0 };
     std::uint64_t m_filePosition { 0 };
+    std::vector<SeekPoint> m_seekPoints; // by output offset
+    std::size_t m_seekPointBytes { 0 };
+    // Bytes zlib holds for the stream and its copies, kept by its allocator.
+    std::size_t m_zlibBytes { 0 };
+    std::uint32_t m_seekInterval { MinimumSeekInterval };
 };
 
 }

@@ -4,6 +4,7 @@
 
 namespace zelbo {
 
+class IndexCache;
 class KeyMap;
 
 // Everything a reading program shares between its parts: the settings store,
@@ -14,6 +15,9 @@ class KeyMap;
 // holds it.
 struct ReaderContext : LayoutContext {
     KeyMap& keys;
+    // Where the indexes of slow books are kept between sessions; none in
+    // tests and tools.
+    IndexCache* indexCache { nullptr };
 };
 
 }

@@ -595,8 +595,14 @@ void ReaderController::actOnTypedInput()
     case TypedRequest::Kind::Line:
         if (current) {
             std::int64_t offset = static_cast<std::int64_t>(request.number) * CharactersPerPage;
-            auto target = static_cast<std::int32_t>(std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max()));
-            m_model->goToPosition({ current->paragraphAt(base.body, target), 0, base.body });
+            // The status line numbers the last page of a body as far as its
+            // length reaches, which can lie past the offset its number
+            // names: such a page, or any later one, is the last page.
+            if (offset >= current->paragraphStart(base.body, current->paragraphCount(base.body))) {
+                m_model->goToLastPage();
+                break;
+            }
+            m_model->goToPosition({ current->paragraphAt(base.body, static_cast<std::int32_t>(offset)), 0, base.body });
         }
         break;
     }

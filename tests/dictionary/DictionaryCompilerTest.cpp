@@ -305,6 +305,42 @@ TEST_F(CompileTest, StarDictFieldsAndSynonyms)
     EXPECT_EQ(lookup(u"dog", kind), u"dog\nсобака\nпёс");
 }
 
+// Any file of a dictd or StarDict dictionary names the whole of it, so naming
+// several of them ("pair.index pair.dict.dz", a shell's "star.*") reads it once;
+// two dictionaries are still two.
+TEST_F(CompileTest, ADictionaryNamedBySeveralOfItsFilesIsReadOnce)
+{
+    using enum DictionarySourceFormat;
+    test::writeDictd(m_folder.path(), "pair", { { "cat", "cat\nкошка\n" }, { "dog", "dog\nсобака\n" } });
+    test::writeDictd(m_folder.path(), "other", { { "cow", "cow\nкорова\n" } });
+    test::writeStarDict(m_folder.path(), "star", { { "cat", "кошка" }, { "dog", "собака" } }, { { "kitten", 0 } }, "m");
+    test::writeFileBytes(m_folder / "words.txt", "cat\tкошка\ndog\tсобака\n");
+    struct Case {
+        DictionarySourceFormat from;
+        std::vector<std::string> files;
+        std::uint64_t headwords;
+    };
+    const Case cases[] = {
+        { Dictd, { "pair.index", "pair.dict.dz" }, 2 },
+        { Dictd, { "pair", "./pair.index", "pair.dict.dz" }, 2 },
+        { Dictd, { "pair.index", "other.index", "pair.dict.dz" }, 3 },
+        { StarDict, { "star.dict.dz", "star.idx", "star.ifo", "star.syn" }, 3 },
+        { TabText, { "words.txt", "./words.txt" }, 2 },
+    };
+    for (const auto& c : cases) {
+        CompileOptions options;
+        options.from = c.from;
+        for (const auto& file : c.files)
+            options.inputs.push_back(m_folder / file);
+        m_dictionary.reset();
+        ASSERT_TRUE(build(options)) << m_error;
+        EXPECT_EQ(m_summary.headwordsRead, c.headwords) << c.files[0];
+        EXPECT_EQ(m_summary.merged, 0u) << c.files[0];
+        int kind = -1;
+        EXPECT_EQ(lookup(u"cat", kind), u"cat\nкошка") << c.files[0];
+    }
+}
+
 TEST_F(CompileTest, DamagedStarDictSaysWhere)
 {
     using namespace std::string_literals;

@@ -46,11 +46,10 @@ std::string deflatedRun(char byte, std::size_t count)
     return out;
 }
 
-// `bytes` may exceed the value's width: the rest is zero padding.
-void little(std::string& out, std::uint64_t value, int bytes)
+void little(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
+        out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0); // past 4 bytes: zeros
 }
 
 // A ZIP of one deflated member whose headers claim `claimedSize` bytes, with

@@ -118,15 +118,16 @@ protected:
         return std::make_unique<SqliteSettingsStore>(config / "settings.sqlite", settingsRootFor(ReaderExecutableName));
     }
 
-    // Waits until a reader listens for other starts.
+    // Waits until a reader listens for other starts. A reader starts in well
+    // under a second, but on a machine busy with builds it can take many.
     bool listening()
     {
-        for (int i = 0; i < 250; ++i) {
+        for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
             for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
                 if (entry.path().extension() == ".socket")
                     return true;
             }
-            std::this_thread::sleep_for(20ms);
         }
         return false;
     }
@@ -262,6 +263,32 @@ TEST_F(InstanceTest, RelativePathsAreHandedOverAndKeptAbsolute)
     ASSERT_FALSE(after.paths.empty());
     EXPECT_EQ(after.paths.front(), recent.paths[0]);
     EXPECT_GT(after.newestStamp, recent.newestStamp) << "the book was shown again";
+}
+
+// A file manager hands the running reader an archive as it would a book: a
+// single-book archive opens that book, and the archive is never shown as text
+// nor kept as a recent file of its own.
+TEST_F(InstanceTest, AHandedOverSingleBookArchiveOpensItsBook)
+{
+    ZELBO_CORPUS_FILE(corpusArchive, "zip/tolstoy_voina_i_mir_kniga1.fb2.zip");
+    const std::string archive = std::filesystem::absolute(corpusArchive).string();
+    Reader reader(config, runtime, first.string());
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(listening());
+    Reader again(config, runtime, archive);
+    EXPECT_EQ(again.waitForExit(20s), 255);
+
+    // The book is large and the machine may be busy: wait for its state.
+    const std::string member = archive + "\\tolstoy_voina_i_mir_kniga1.fb2";
+    std::string recent;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         recent != member && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
+        recent = mostRecent();
+    EXPECT_EQ(recent, member);
+    EXPECT_EQ(reader.waitForExit(100ms), std::nullopt);
+    EXPECT_EQ(reader.terminate(), 0);
+    for (const auto& path : FileState::recentFiles(8, *openSettings()).paths)
+        EXPECT_NE(path, archive);
 }
 
 TEST_F(InstanceTest, QuittingAndStartingAgainReopensTheLastBook)

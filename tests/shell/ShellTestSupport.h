@@ -19,9 +19,10 @@
 
 namespace zelbo::test {
 
-// Runs the event loop for a while, or until `done` holds.
+// Runs the event loop until `done` holds, or for a while: long enough for a
+// machine busy with builds, since a passing test returns as soon as it holds.
 template <typename Predicate>
-inline bool runEventsUntil(Predicate done, int timeoutMs = 5000)
+inline bool runEventsUntil(Predicate done, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();

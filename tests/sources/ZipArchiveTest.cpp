@@ -592,6 +592,71 @@ TEST(ZipArchive, SeekingBackInADeflatedMemberGivesTheSameBytes)
     }
 }
 
+TEST(ZipArchive, SeekPointsGiveTheBytesOfAFreshInflate)
+{
+    // Past four intervals, with a tail that is no whole block.
+    const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
+    Bytes text = sampleText(4 * interval + 3 * test::TestBlockSize + 77, 9);
+    ArchiveFile zip(ZipWriter().build({ { "a.txt", text } }));
+    ASSERT_TRUE(zip.archive->readDirectory());
+    ASSERT_TRUE(zip.archive->openMember("a.txt"));
+    ASSERT_EQ(zip.archive->seekPointInterval(), interval);
+    ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
+    // The load reads the member whole first, which keeps the points.
+    ASSERT_EQ(readOpenMember(*zip.archive), text);
+    EXPECT_EQ(zip.archive->seekPointCount(), 4u);
+    EXPECT_GT(zip.archive->seekPointBytes(), 4u * 32768);
+    EXPECT_LT(zip.archive->seekPointBytes(), 4u * 64 * 1024);
+
+    const std::uint32_t block = test::TestBlockSize;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::vector<std::uint32_t> offsets { 0, 1, block - 1, block, size - 1, size - 100, size - block };
+    for (std::uint32_t point = interval; point < size; point += interval) {
+        for (std::uint32_t at : { point - block - 1, point - 1, point, point + 1, point + block - 1, point + block })
+            offsets.push_back(at);
+    }
+    // Every order: backwards, forwards past points, and at random.
+    std::vector<std::uint32_t> shuffled = offsets;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(10));
+    std::vector<std::uint32_t> order(offsets.rbegin(), offsets.rend());
+    order.insert(order.end(), offsets.begin(), offsets.end());
+    order.insert(order.end(), shuffled.begin(), shuffled.end());
+    for (std::uint32_t at : order) {
+        stream.seek(at);
+        char bytes[300];
+        int got = stream.read(bytes, sizeof bytes);
+        ASSERT_EQ(Bytes(bytes, static_cast<std::size_t>(std::max(got, 0))), text.substr(at, sizeof bytes)) << "at " << at;
+    }
+    // The points belong to the open member: opening it again drops them.
+    ASSERT_TRUE(zip.archive->openMember("a.txt"));
+    EXPECT_EQ(zip.archive->seekPointCount(), 0u);
+    EXPECT_EQ(zip.archive->seekPointBytes(), 0u);
+}
+
+TEST(ZipArchive, SeekPointsAreBoundedForAnyMemberSize)
+{
+    // Only the recorded size sets the interval; the data may end long before.
+    struct Case {
+        std::uint32_t claimed;
+        std::uint32_t interval;
+    };
+    const std::uint32_t block = test::TestBlockSize;
+    const Case cases[] = {
+        { 1000, ZipArchive::MinimumSeekInterval },
+        { 33 * ZipArchive::MinimumSeekInterval, ZipArchive::MinimumSeekInterval + block },
+        { 0xFFFFFFFFu, (0xFFFFFFFFu / 33 + 1 + block - 1) / block * block },
+    };
+    for (const auto& c : cases) {
+        ZipMember member { "a.txt", "some text" };
+        member.claimedSize = c.claimed;
+        ArchiveFile zip(ZipWriter().build({ member }));
+        ASSERT_TRUE(zip.archive->readDirectory());
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        EXPECT_EQ(zip.archive->seekPointInterval(), c.interval) << c.claimed;
+        EXPECT_LE(std::uint64_t { c.claimed } / zip.archive->seekPointInterval(), ZipArchive::MaximumSeekPoints + 1);
+    }
+}
+
 TEST(ZipArchive, DescriptionNamesTheCompression)
 {
     // 4000 bytes that deflate to exactly 2000 would be hard to make; the

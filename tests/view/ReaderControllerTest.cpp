@@ -177,6 +177,32 @@ TEST_F(ReaderControllerTest, TypedGoToParagraphOffsetAndPercent)
     EXPECT_EQ(start(), (Position { expected, 0, 0 }));
 }
 
+// The status line numbers pages up to the one the body's length reaches, whose
+// 2048 characters can lie past that length: that number, and any later one,
+// shows the last page (it used to show the first).
+TEST_F(ReaderControllerTest, TypedPageNumbersFromTheLastOnShowTheLastPage)
+{
+    open(1000);
+    const std::int32_t total = controller->book()->paragraphStart(0, 1000);
+    const std::int32_t lastPage = total / 2048 + 1;
+    ASSERT_GT(lastPage, 3);
+    struct Case {
+        std::int32_t page;
+        bool last;
+    };
+    const Case cases[] = { { lastPage - 1, false }, { lastPage, true }, { lastPage + 1, true }, { 2147483647, true } };
+    for (const auto& c : cases) {
+        type(u"10g");
+        type(toUtf16(std::to_string(c.page)) + u"L");
+        EXPECT_TRUE(controller->typedInput().empty()) << c.page;
+        EXPECT_EQ(controller->model().formatter()->atDocumentEnd(), c.last) << c.page;
+        if (!c.last) {
+            EXPECT_EQ(start(), (Position { controller->book()->paragraphAt(0, c.page * 2048), 0, 0 })) << c.page;
+        }
+        EXPECT_GT(start().paragraph, 900) << c.page;
+    }
+}
+
 TEST_F(ReaderControllerTest, EntryBoxHidesAfterTwoSecondsButTheTextGoesOn)
 {
     open(100);

@@ -268,14 +268,22 @@ TEST_F(TapsTest, TapZonesTurnPagesAtTheSidesButNotOverALink)
     EXPECT_EQ(controller->lastTap().kind, Kind::PageBack);
     EXPECT_EQ(pageStart(), first);
 
-    // A link in the left fifth is followed.
-    const Position link = found(u"[1]", 1);
-    const Point at = *pointOf(link);
-    if (at.x < Width / 5) {
-        tap(at);
-        EXPECT_EQ(controller->lastTap().kind, Kind::Link);
-    }
+    // A link in the left fifth is followed: a book whose paragraph starts with one.
+    const auto linkFirst = folder / "link first.fb2";
+    test::writeFileBytes(linkFirst,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<body><section><p><a l:href=\"#n1\" type=\"note\">[1]</a> opens this line.</p></section></body>"
+        "<body name=\"notes\"><section id=\"n1\"><p>The note.</p></section></body></FictionBook>");
+    ASSERT_TRUE(open(linkFirst));
+    const Point at = *pointOf(found(u"[1]", 1));
+    ASSERT_LT(at.x, Width / 5);
+    tap(at);
+    EXPECT_EQ(controller->lastTap().kind, Kind::Link);
+    EXPECT_EQ(pageStart().body, 1);
+
     // Turned with the screen: on a page rotated right the page's left is the window's top.
+    ASSERT_TRUE(open(book));
     controller->runCommand(command::RotateRight);
     const Position rotated = pageStart();
     tap(controller->model().geometry().pageToScreen({ controller->model().geometry().pageWidth - 5, 100 }));
