@@ -24,11 +24,14 @@ bool hasCompressedName(const std::filesystem::path& path)
 std::string gunzip(const std::string& packed, const std::string& name)
 {
     std::string out;
-    // A gzip file ends with its unpacked size (modulo 4 GiB): a good first guess.
+    // A gzip file ends with its unpacked size (modulo 4 GiB): a good first
+    // guess, unless it claims more than deflate can make of these bytes (at
+    // most 1032 to 1), as a damaged file may.
     if (packed.size() >= 4) {
         const auto* tail = reinterpret_cast<const unsigned char*>(packed.data() + packed.size() - 4);
-        out.reserve(static_cast<std::size_t>(tail[0]) | static_cast<std::size_t>(tail[1]) << 8
-            | static_cast<std::size_t>(tail[2]) << 16 | static_cast<std::size_t>(tail[3]) << 24);
+        const std::size_t claimed = static_cast<std::size_t>(tail[0]) | static_cast<std::size_t>(tail[1]) << 8
+            | static_cast<std::size_t>(tail[2]) << 16 | static_cast<std::size_t>(tail[3]) << 24;
+        out.reserve(std::min(claimed, packed.size() * 1032));
     }
     z_stream stream {};
     // 16 + MAX_WBITS: a gzip wrapper, no other.

@@ -378,6 +378,15 @@ void XmlDocument::getParagraph(Paragraph& out, std::int32_t body, std::int32_t i
             writer.put(u' ', attribute);
     }
     out.length = writer.written();
+    // A paragraph of megabytes leaves these as large as its runs; the
+    // paragraph itself is what the reader keeps.
+    constexpr std::size_t KeptScratch = 1u << 20;
+    if (m_bytes.capacity() > KeptScratch)
+        std::vector<unsigned char>().swap(m_bytes);
+    for (std::u16string* scratch : { &m_content, &m_raw }) {
+        if (scratch->capacity() > KeptScratch)
+            std::u16string().swap(*scratch);
+    }
 
     std::uint32_t firstLink = 0;
     std::uint32_t linkCount = 0;

@@ -14,6 +14,10 @@ constexpr char16_t Space = u' ';
 constexpr char16_t HyphenMinus = u'-';
 constexpr std::int32_t NarrowestLine = 50;
 constexpr std::int32_t MeasurePiece = 256;
+// A line takes at most this many characters whatever their advances (a run
+// of zero-width ones), so that the advances of a line are measured into a
+// buffer of this size, not one of the rest of a paragraph of megabytes.
+constexpr std::int32_t LineCharacters = 1 << 16;
 
 bool isHighSurrogate(char16_t c)
 {
@@ -176,8 +180,11 @@ std::int32_t layoutParagraph(const LineSettings& settings, DrawContext& context,
         applyIndents(width, x, paragraph.leftIndent, paragraph.rightIndent,
             (o == 0 && !alignedOrCentred) ? paragraph.firstLineIndent : 0, context.pixelsPerInch());
 
-        std::int32_t* positions = positionBuffer(static_cast<std::size_t>(length - o) + 2).data();
-        MeasuredRuns measured = measureRuns(context, paragraph, o, length, width, positions);
+        std::int32_t lineEnd = length - o > LineCharacters ? o + LineCharacters : length;
+        if (lineEnd < length && isHighSurrogate(text[lineEnd - 1]))
+            --lineEnd;
+        std::int32_t* positions = positionBuffer(static_cast<std::size_t>(lineEnd - o) + 2).data();
+        MeasuredRuns measured = measureRuns(context, paragraph, o, lineEnd, width, positions);
         if (heightLimit < total + measured.lineHeight)
             return -1;
 

@@ -69,6 +69,18 @@ void PageFormatter::normalizeBackward(Position& position) const
     position.offset = lengthOf(position.body, position.paragraph);
 }
 
+void PageFormatter::fetch(std::int32_t body, std::int32_t index)
+{
+    const std::uint32_t version = m_book.contentVersion();
+    if (m_fetched.index == index && m_fetched.body == body && m_fetched.version == version && index >= 0) {
+        // Paging back cuts the length short; the text is all there.
+        m_paragraph.length = m_fetched.length;
+        return;
+    }
+    m_book.getParagraph(m_paragraph, body, index);
+    m_fetched = { body, index, version, m_paragraph.length };
+}
+
 void PageFormatter::appendSentinel()
 {
     LayoutLine sentinel;
@@ -96,7 +108,7 @@ bool PageFormatter::formatForward(DrawContext& context, Position p)
         std::size_t before = m_lines.size();
         std::int32_t used = 0;
         while (p.paragraph < count) {
-            m_book.getParagraph(m_paragraph, p.body, p.paragraph);
+            fetch(p.body, p.paragraph);
             std::int32_t r = layoutParagraph(m_settings, context, m_paragraph, p, m_lines, pageHeight - used);
             if (r < 0)
                 break;
@@ -122,7 +134,7 @@ void PageFormatter::collectBackward(DrawContext& context, Position q, std::vecto
     std::vector<LayoutLine> fresh;
     std::int32_t used = 0;
     while (used < m_settings.pageHeight && !atBodyTop(q)) {
-        m_book.getParagraph(m_paragraph, q.body, q.paragraph);
+        fetch(q.body, q.paragraph);
         if (q.offset < m_paragraph.length)
             m_paragraph.length = q.offset;
         else

@@ -99,6 +99,10 @@ private:
     std::int32_t lengthOf(std::int32_t body, std::int32_t paragraph) const;
     void appendSentinel();
     void collectBackward(DrawContext& context, Position q, std::vector<LayoutLine>& column);
+    // The paragraph, whole, into m_paragraph. The one fetched last is kept:
+    // every page inside a paragraph of megabytes would otherwise read and
+    // decode all of it again, and find its hyphenation points again.
+    void fetch(std::int32_t body, std::int32_t index);
 
     Book& m_book;
     Position m_start;
@@ -110,6 +114,12 @@ private:
     Position m_selection;
     std::int32_t m_selectionLength { 0 };
     Paragraph m_paragraph; // reused for every paragraph fetched
+    struct Fetched {
+        std::int32_t body { 0 };
+        std::int32_t index { -1 };
+        std::uint32_t version { 0 };
+        std::int32_t length { 0 };
+    } m_fetched;
 };
 
 }

@@ -137,12 +137,10 @@ std::optional<SettingsValue> MemorySettingsStore::readValue(std::string_view sec
     const auto* key = findKey(section);
     if (!key)
         return std::nullopt;
-    auto fold = foldSettingsName(name);
-    for (std::size_t i = 0; i < key->values.size(); ++i) {
-        if (key->valueFolds[i] == fold)
-            return key->values[i];
-    }
-    return std::nullopt;
+    auto found = key->indexOf.find(foldSettingsName(name));
+    if (found == key->indexOf.end())
+        return std::nullopt;
+    return key->values[found->second];
 }
 
 void MemorySettingsStore::writeValue(std::string_view section, const SettingsValue& value)
@@ -150,19 +148,16 @@ void MemorySettingsStore::writeValue(std::string_view section, const SettingsVal
     if (!isValidSettingsSection(section))
         return;
     auto& key = createKey(section);
-    auto fold = foldSettingsName(value.name);
-    for (std::size_t i = 0; i < key.values.size(); ++i) {
-        if (key.valueFolds[i] == fold) {
-            // The value keeps its place and its first spelling, as in the registry.
-            auto& existing = key.values[i];
-            auto name = std::move(existing.name);
-            existing = value;
-            existing.name = std::move(name);
-            return;
-        }
+    auto [found, added] = key.indexOf.try_emplace(foldSettingsName(value.name), key.values.size());
+    if (!added) {
+        // The value keeps its place and its first spelling, as in the registry.
+        auto& existing = key.values[found->second];
+        auto name = std::move(existing.name);
+        existing = value;
+        existing.name = std::move(name);
+        return;
     }
     key.values.push_back(value);
-    key.valueFolds.push_back(std::move(fold));
 }
 
 void MemorySettingsStore::deleteValue(std::string_view section, std::string_view name)
@@ -170,13 +165,15 @@ void MemorySettingsStore::deleteValue(std::string_view section, std::string_view
     auto* key = findKey(section);
     if (!key)
         return;
-    auto fold = foldSettingsName(name);
-    for (std::size_t i = 0; i < key->values.size(); ++i) {
-        if (key->valueFolds[i] == fold) {
-            key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(i));
-            key->valueFolds.erase(key->valueFolds.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
+    auto found = key->indexOf.find(foldSettingsName(name));
+    if (found == key->indexOf.end())
+        return;
+    const std::size_t i = found->second;
+    key->indexOf.erase(found);
+    key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(i));
+    for (auto& [fold, index] : key->indexOf) {
+        if (index > i)
+            --index;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelbo {
@@ -95,7 +96,9 @@ public:
 private:
     struct Key {
         std::vector<SettingsValue> values;
-        std::vector<std::string> valueFolds; // foldSettingsName of each value's name
+        // Each value's index by the folded form of its name: a key of many
+        // values (bookmarks) is filled in linear time, not quadratic.
+        std::unordered_map<std::string, std::size_t> indexOf;
         std::vector<std::string> subkeys; // as first spelled
     };
 

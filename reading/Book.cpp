@@ -99,6 +99,7 @@ void Book::loadThroughCache(IndexCache& cache)
         try {
             if (auto document = cache.load(*key, m_context, *m_stream, &m_fileState)) {
                 m_document = std::move(document);
+                ++m_contentVersion;
                 return;
             }
         } catch (...) {
@@ -160,6 +161,7 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
         return false;
 
     m_document = std::move(document);
+    ++m_contentVersion;
     m_formatChoice = format;
     m_encodingChoice = encoding;
     if (format != m_fileState.savedFormat())
@@ -187,6 +189,7 @@ bool Book::reloadKeepingChoices()
     if (!document)
         return false;
     m_document = std::move(document);
+    ++m_contentVersion;
     return true;
 }
 

@@ -95,8 +95,16 @@ public:
     Document& document() const { return *m_document; }
     // The dictionary document the view attaches while lookup is in use; the
     // view owns it. Null detaches.
-    void attachDictionary(Document* dictionary) { m_dictionary = dictionary; }
+    void attachDictionary(Document* dictionary)
+    {
+        m_dictionary = dictionary;
+        ++m_contentVersion;
+    }
     Document* dictionary() const { return m_dictionary; }
+    // Changes whenever the paragraphs may have changed (a reload, another
+    // dictionary), so that a paragraph kept from an earlier fetch is known
+    // to be stale.
+    std::uint32_t contentVersion() const { return m_contentVersion; }
 
     std::int32_t formatChoice() const { return m_formatChoice; }
     std::int32_t encodingChoice() const { return m_encodingChoice; }
@@ -139,6 +147,7 @@ private:
     std::unique_ptr<ByteStream> m_stream;
     std::unique_ptr<Document> m_document;
     Document* m_dictionary { nullptr };
+    std::uint32_t m_contentVersion { 0 };
     std::int32_t m_encodingChoice { -1 };
     std::int32_t m_formatChoice { -1 };
     std::string m_path;

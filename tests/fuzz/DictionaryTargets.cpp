@@ -2,6 +2,7 @@
 #include "tests/fuzz/FuzzTargets.h"
 
 #include "dictionary/DicqDictionary.h"
+#include "dictionary/DictionaryDocument.h"
 #include "dictionary/DictionarySource.h"
 #include "encodings/Utf.h"
 
@@ -36,6 +37,25 @@ void fuzzDicq(const std::uint8_t* data, std::size_t size)
         dictionary->lookup(word, entry, kind);
     std::u16string tail = utf8ToUtf16(asText(data, std::min<std::size_t>(size, 24)));
     dictionary->lookup(tail, entry, kind);
+
+    // Read as a book, as the reader shows it: the lines of the first pages
+    // and of the last, the lines at odd offsets, and a tapped word looked up.
+    DictionaryDocument document(std::move(dictionary));
+    Paragraph paragraph;
+    const std::int32_t count = document.paragraphCount(0);
+    for (std::int32_t index = -1; index <= count; ++index) {
+        if (index == 200 && count > 400)
+            index = count - 200;
+        document.getParagraph(paragraph, 0, index);
+        document.paragraphLength(0, index);
+        document.paragraphStart(0, index);
+    }
+    const std::int32_t length = document.bodyLength(0);
+    for (std::int32_t offset : { -1, 0, length / 2, length - 1, length })
+        document.paragraphAt(0, offset);
+    Position found;
+    document.lookupWord(tail, found);
+    document.lookupWord(u"a", found);
 }
 
 void fuzzDictionarySources(const std::uint8_t* data, std::size_t size)

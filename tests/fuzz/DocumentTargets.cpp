@@ -7,9 +7,12 @@
 #include "document/Picture.h"
 #include "document/XmlDocument.h"
 #include "encodings/CodePageTable.h"
+#include "reading/Book.h"
 #include "sources/ByteStream.h"
 #include "tests/support/MemorySource.h"
+#include "view/Taps.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,7 @@ void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
 
     // Every link target, as a click on it looks it up, and every picture
     // request a picture paragraph makes.
+    std::vector<Position> targets;
     Position target;
     for (std::uint32_t i = 0; i < xml->linkCount(); ++i) {
         const char16_t* href = xml->link(i).target;
@@ -108,12 +112,33 @@ void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
         std::u16string_view id(href);
         if (!id.empty() && id.front() == u'#')
             id.remove_prefix(1);
-        xml->lookupWord(id, target);
+        if (xml->lookupWord(id, target) && targets.size() < 64)
+            targets.push_back(target);
         PictureRef picture;
         xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 600, 800, 0, picture);
         xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 300, 400, 900, picture);
     }
     xml->flushPictures();
+
+    // Taps, as the reader makes them: the word and the link under a few
+    // characters of every paragraph, and the popup text of each note a link
+    // leads to, through the book the view reads.
+    auto book = Book::forDocument(fuzz.context, std::move(document), "/books/fuzz.fb2");
+    Paragraph paragraph;
+    for (std::int32_t body = 0; body < book->document().bodyCount(); ++body) {
+        const std::int32_t count = book->paragraphCount(body);
+        for (std::int32_t index = 0; index < count; ++index) {
+            book->getParagraph(paragraph, body, index);
+            std::u16string_view text(paragraph.text.data(), std::min(paragraph.text.size(),
+                static_cast<std::size_t>(std::max(paragraph.length, 0))));
+            for (std::int32_t offset : { -1, 0, paragraph.length / 2, paragraph.length - 1, paragraph.length }) {
+                wordAround(text, offset);
+                linkAt(paragraph, offset);
+            }
+        }
+    }
+    for (const Position& note : targets)
+        noteText(*book, &book->fileState(), note, 4096);
 }
 
 }

@@ -56,10 +56,13 @@ TEST_P(FuzzReplay, CorpusBooksRunClean)
     const FuzzTarget& target = GetParam();
     if (target.corpusFolders.empty())
         GTEST_SKIP() << "no corpus folder seeds " << target.name;
-    auto folder = test::corpusFile(target.corpusFolders);
-    if (!folder)
+    // The corpus is found by its README: corpusFile names files, not folders.
+    auto readme = test::corpusFile("README.md");
+    if (!readme)
         GTEST_SKIP() << "the shared corpus is absent";
-    replay(target, filesUnder(*folder));
+    auto files = filesUnder(readme->parent_path() / target.corpusFolders);
+    EXPECT_FALSE(files.empty()) << "no corpus books under " << target.corpusFolders;
+    replay(target, files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargets().begin(), fuzzTargets().end()),

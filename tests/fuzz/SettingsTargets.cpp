@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "reading/FileState.h"
 #include "view/KeyMap.h"
+#include "view/StylesEdit.h"
 
 #include <charconv>
 #include <string>
@@ -81,6 +82,23 @@ void fuzzStyleTable(const std::uint8_t* data, std::size_t size)
     table.find(text.substr(0, 100));
     builtIn.load(builtInStyleText(), store);
     builtIn.save(store);
+
+    // The Styles dialog over what was read: every row shown, then stored
+    // back with controls made of the input's bytes, and applied.
+    StylesEdit edit(table);
+    edit.elements();
+    for (std::int32_t row = -1; row <= edit.rowCount(); ++row) {
+        StyleControls controls = edit.show(row);
+        const auto byte = [&](std::size_t at) { return at < input.size() ? static_cast<std::int8_t>(input[at]) : 0; };
+        const auto k = static_cast<std::size_t>(row + 1);
+        controls.size += byte(k) % 20;
+        controls.align = byte(k + 1) % 8;
+        controls.left = byte(k + 2) * 100;
+        controls.first = -byte(k + 3);
+        edit.store(controls);
+    }
+    edit.applyTo(table);
+    table.save(store);
 }
 
 void fuzzKeyMap(const std::uint8_t* data, std::size_t size)

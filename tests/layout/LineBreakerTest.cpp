@@ -371,6 +371,25 @@ TEST_F(LineBreakerTest, RunsLongerThanALineMeasureAsOne)
     EXPECT_EQ(measured.lineHeight, 10);
 }
 
+TEST_F(LineBreakerTest, CharactersWithoutWidthFillALineOnlyUpToItsCharacterLimit)
+{
+    // 70,000 characters that take no room would all fit one line; a line
+    // takes at most 65,536 of them, so that what is measured for a line never
+    // grows with the paragraph. Every character is laid out once.
+    backend.advance = [](char16_t c, const FontRequest&) { return c == u'\u200B' ? 0 : 5; };
+    std::u16string text(70000, u'\u200B');
+    text[65535] = u'\xD83D';
+    text[65536] = u'\xDE00';
+    Paragraph paragraph = makeParagraph(text);
+    layout(paragraph, 1000);
+    ASSERT_EQ(lines.size(), 2u);
+    // The surrogate pair at the limit goes whole to the second line.
+    EXPECT_EQ(lines[0].count, 65535);
+    EXPECT_EQ(lines[1].position.offset, 65535);
+    EXPECT_EQ(lines[1].count, 70000 - 65535);
+    EXPECT_EQ(position.offset, paragraph.length);
+}
+
 TEST_F(LineBreakerTest, RunsOfDifferentFontsSetAdvancesAndTheTallestLine)
 {
     Paragraph paragraph = makeParagraph(u"ab cd ef gh ij");

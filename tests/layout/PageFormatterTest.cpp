@@ -372,6 +372,35 @@ TEST_F(PageFormatterTest, PagingOverAParagraphFarTallerThanAnyLayoutLimit)
     }
 }
 
+TEST_F(PageFormatterTest, PagesInsideOneParagraphFetchItOnceUntilTheBookChanges)
+{
+    // Paging through a long paragraph forward and back reads it from the
+    // document once; once the book's paragraphs may have changed (another
+    // dictionary attached) it is read again, and the pages are the same.
+    auto document = std::make_unique<FakeDocument>();
+    document->add(words(5));
+    document->add(generatedText(20000, 3));
+    open(std::move(document), 100);
+    ASSERT_TRUE(forward({ 1, 0, 0 }));
+    std::vector<Position> starts { formatter->start() };
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(forward(formatter->end()));
+        starts.push_back(formatter->start());
+    }
+    for (int i = 7; i >= 3; --i) {
+        ASSERT_TRUE(backward(formatter->start()));
+        EXPECT_EQ(formatter->start(), starts[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(m_document->fetched, 1);
+
+    FakeDocument other;
+    book->attachDictionary(&other);
+    book->attachDictionary(nullptr);
+    ASSERT_TRUE(forward(starts[4]));
+    EXPECT_EQ(formatter->end(), starts[5]);
+    EXPECT_EQ(m_document->fetched, 2);
+}
+
 TEST_F(PageFormatterTest, SelectionMarksCharactersAcrossParagraphs)
 {
     openLines({ 2, 1 }, 40);

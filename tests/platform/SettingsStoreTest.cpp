@@ -103,6 +103,10 @@ TEST_P(SettingsStoreContract, EnumeratesValuesInFirstWriteOrderAndKeepsFirstSpel
 
     store().deleteValue("Keys", "list");
     EXPECT_EQ(names(store().values("Keys")), (std::vector<std::string> { "193", "194" }));
+    // The value after the deleted one is still found, and rewritten in place.
+    EXPECT_EQ(store().getInt("Keys", "194", 0), 2);
+    store().writeInt("Keys", "194", 4);
+    EXPECT_EQ(store().values("Keys")[1].dword, 4u);
     store().writeString("Keys", "List", "again");
     EXPECT_EQ(names(store().values("Keys")), (std::vector<std::string> { "193", "194", "List" }));
 }
