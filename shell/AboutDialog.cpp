@@ -12,7 +12,7 @@ namespace zelbo {
 AboutDialog::AboutDialog(std::string_view programText, std::string_view bookInformation, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("About Zelbo Reader"));
+    setWindowTitle(tr("About Zelbo Reader"));
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")).pixmap(32, 32));

@@ -11,7 +11,7 @@ namespace zelbo {
 AddBookmarkDialog::AddBookmarkDialog(std::u16string_view text, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Add bookmark"));
+    setWindowTitle(tr("Add bookmark"));
     auto* layout = new QVBoxLayout(this);
     // Each paragraph of the selection shows as a line of its own.
     QString shown = toQString(text);

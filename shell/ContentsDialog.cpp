@@ -7,6 +7,7 @@
 #include "reading/FileState.h"
 #include "qt/QtConversions.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -64,7 +65,7 @@ private:
 
 bool askDelete(QWidget* parent)
 {
-    return QMessageBox::question(parent, QStringLiteral("Confirm"), QStringLiteral("Delete this bookmark?"),
+    return QMessageBox::question(parent, QCoreApplication::translate("zelbo::ContentsDialog", "Confirm"), QCoreApplication::translate("zelbo::ContentsDialog", "Delete this bookmark?"),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
@@ -92,7 +93,7 @@ ContentsDialog::ContentsDialog(const ContentsTree& tree, FileState& contents, Bo
     , m_confirm(askDelete)
     , m_chosen(ContentsTree::NoSelection)
 {
-    setWindowTitle(QStringLiteral("Contents"));
+    setWindowTitle(tr("Contents"));
     auto* layout = new QVBoxLayout(this);
     m_tree = new ContentsTreeWidget(this);
     m_tree->setHeaderHidden(true);

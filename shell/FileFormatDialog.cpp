@@ -13,15 +13,15 @@ namespace zelbo {
 FileFormatDialog::FileFormatDialog(const FormatRequest& shown, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("File Format"));
+    setWindowTitle(tr("File Format"));
     auto* form = new QFormLayout(this);
     m_format = new QComboBox(this);
-    m_format->addItem(QStringLiteral("Auto"));
+    m_format->addItem(tr("Auto"));
     const auto formats = static_cast<std::int32_t>(documentFormats().size());
     for (std::int32_t id = 0; id < formats; ++id)
         m_format->addItem(toQString(formatName(id)));
     m_encoding = new QComboBox(this);
-    m_encoding->addItem(QStringLiteral("Auto"));
+    m_encoding->addItem(tr("Auto"));
     const CodePageTable& table = codePageTable();
     for (std::int32_t row = 0; row < table.rowCount(); ++row)
         m_encoding->addItem(toQString(table.nameOf(row).value_or("")));
@@ -30,8 +30,8 @@ FileFormatDialog::FileFormatDialog(const FormatRequest& shown, QWidget* parent)
     // A stored choice outside the lists shows as "Auto".
     m_format->setCurrentIndex(shown.format >= 0 && shown.format < formats ? shown.format + 1 : 0);
     m_encoding->setCurrentIndex(shown.encoding >= 0 && shown.encoding < table.rowCount() ? shown.encoding + 1 : 0);
-    form->addRow(QStringLiteral("File format:"), m_format);
-    form->addRow(QStringLiteral("Encoding:"), m_encoding);
+    form->addRow(tr("File format:"), m_format);
+    form->addRow(tr("Encoding:"), m_encoding);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -13,13 +13,13 @@ namespace zelbo {
 FindDialog::FindDialog(const FindRequest& shown, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Find text"));
+    setWindowTitle(tr("Find text"));
     auto* grid = new QGridLayout(this);
-    auto* label = new QLabel(QStringLiteral("Find what:"), this);
+    auto* label = new QLabel(tr("Find what:"), this);
     m_text = new QLineEdit(toQString(shown.text), this);
     m_text->selectAll();
     label->setBuddy(m_text);
-    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    m_matchCase = new QCheckBox(tr("Match case"), this);
     m_matchCase->setChecked(shown.matchCase);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -448,6 +448,20 @@
     </message>
 </context>
 <context>
+    <name>zelbo::AboutDialog</name>
+    <message>
+        <source>About Zelbo Reader</source>
+        <translation>О программе Zelbo Reader</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::AddBookmarkDialog</name>
+    <message>
+        <source>Add bookmark</source>
+        <translation>Добавить закладку</translation>
+    </message>
+</context>
+<context>
     <name>zelbo::AutoscrollDialog</name>
     <message>
         <source>Autoscroll settings</source>
@@ -518,6 +532,21 @@
     <message>
         <source>Display gamma:</source>
         <translation>Гамма экрана:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::ContentsDialog</name>
+    <message>
+        <source>Confirm</source>
+        <translation>Подтверждение</translation>
+    </message>
+    <message>
+        <source>Delete this bookmark?</source>
+        <translation>Удалить эту закладку?</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Содержание</translation>
     </message>
 </context>
 <context>
@@ -595,6 +624,40 @@
     <message>
         <source>Text</source>
         <translation>Текст</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::FileFormatDialog</name>
+    <message>
+        <source>File Format</source>
+        <translation>Формат файла</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>File format:</source>
+        <translation>Формат файла:</translation>
+    </message>
+    <message>
+        <source>Encoding:</source>
+        <translation>Кодировка:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::FindDialog</name>
+    <message>
+        <source>Find text</source>
+        <translation>Поиск текста</translation>
+    </message>
+    <message>
+        <source>Find what:</source>
+        <translation>Найти:</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>С учётом регистра</translation>
     </message>
 </context>
 <context>
