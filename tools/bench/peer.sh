@@ -21,7 +21,7 @@ rounds=${1:-5}
 display=${PEER_DISPLAY:-:63}
 work=${PEER_WORK:-/tmp/zelbo-peer}
 build=${PEER_BUILD:-build}
-corpus=${ZELBO_CORPUS_DIR:-/work/shared/corpus}
+corpus=${ZELBO_CORPUS_DIR:-../shared/corpus}
 
 needed=()
 for package in xvfb fbreader zip python3 libx11-dev libxext-dev libxtst-dev gcc; do
