@@ -4,6 +4,7 @@
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
+#include "shell/ReaderStyle.h"
 #include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     // the pipe and closes the reader once its event loop runs.
     const bool signalsCaught = catchTerminationSignals();
     ReaderApp app(argc, argv);
+    QApplication::setStyle(new ReaderStyle(QApplication::style()->name()));
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
     QTranslator ownTexts;
