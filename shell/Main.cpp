@@ -22,11 +22,14 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +127,12 @@ int main(int argc, char** argv)
     // The reader needs no bus; a desktop session, which has one, is unaffected.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // The font configuration (some fifty files and the font caches) is read
+    // on first use of a font, after the book loads and before its first page
+    // shows. Nothing uses fonts before the window's first paint, so another
+    // thread reads it meanwhile; should a font be needed sooner, the font
+    // library settles it between the two readers.
+    std::jthread fontConfiguration([] { FcInit(); });
     // Caught from the start: a signal that comes while Qt starts is kept in
     // the pipe and closes the reader once its event loop runs.
     const bool signalsCaught = catchTerminationSignals();
@@ -168,6 +177,7 @@ int main(int argc, char** argv)
             QSize size(std::min(available.width(), available.height() * 3 / 4), available.height());
             frame.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
         }
+        fontConfiguration.join();
         app.setMainWindow(&frame);
         installOpenDialog(frame);
         frame.show();
