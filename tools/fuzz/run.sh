@@ -56,7 +56,7 @@ for name in "${targets[@]}"; do
     log=build-fuzz/fuzz-$name.log
     zelbo_log "fuzzing $name for ${seconds}s (log: $log)"
     : >"$log"
-    before=$(ls "$crashers" | wc -l)
+    before=$(ls "$crashers" | grep -vc "^slow-unit-" || true)
     # Inputs up to 64 KiB; one input may take 30 s and 2.5 GB before it
     # counts as a finding. A finding ends the fuzzer's run; it starts again,
     # on the corpus it has grown, until the time is used.
@@ -79,6 +79,16 @@ for name in "${targets[@]}"; do
         grep -q 'INITED' "$log.run" || break
     done
     rm -f "$log.run"
+    # An input that ran over 10 s is worth timing again, not replaying for
+    # ever: on a busy machine the wait for the processor alone can take that.
+    slow=build-fuzz/slow/$name
+    mkdir -p "$slow"
+    slowCount=0
+    for unit in "$crashers"/slow-unit-*; do
+        [ -e "$unit" ] || continue
+        mv "$unit" "$slow/"
+        slowCount=$((slowCount + 1))
+    done
     after=$(ls "$crashers" | wc -l)
     # The last status line: "#N  ...  cov: N ft: N corp: N/Nb ... exec/s: N rss: NMb".
     line=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
@@ -86,8 +96,8 @@ for name in "${targets[@]}"; do
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$line")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$line")
     corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$line")
-    summary+=("$(printf '%-12s %10s execs %6s exec/s  cov %5s  ft %6s  corpus %5s  runs %d  new crashers %d' \
-        "$name" "$execs" "$speed" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$runs" $((after - before)))")
+    summary+=("$(printf '%-12s %10s execs %6s exec/s  cov %5s  ft %6s  corpus %5s  runs %d  new crashers %d  slow units %d' \
+        "$name" "$execs" "$speed" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$runs" $((after - before)) "$slowCount")")
     [ -n "$line" ] && echo "$name: $line" >&2
 done
 
