@@ -56,11 +56,22 @@ void reportError(ErrorReporter& reporter, const char* english, ...)
     reporter.showError(limitUtf16Units(message, 2048));
 }
 
+namespace {
+
+std::string localMessageText(const ErrorReporter& reporter, const Message& message)
+{
+    std::vector<std::string> values = message.arguments;
+    for (const Message& part : message.parts)
+        values.push_back(localMessageText(reporter, part));
+    return fillMessage(localFormat(reporter, message.format.c_str()), values);
+}
+
+}
+
 void reportMessage(ErrorReporter& reporter, const Message& message)
 {
-    const std::string local = localFormat(reporter, message.format.c_str());
     ++reporter.m_reported;
-    reporter.showError(limitUtf16Units(fillMessage(local, message.arguments), 2048));
+    reporter.showError(limitUtf16Units(localMessageText(reporter, message), 2048));
 }
 
 void reportCancelled(ErrorReporter& reporter)

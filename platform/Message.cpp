@@ -6,7 +6,21 @@ namespace zelbo {
 
 std::string Message::text() const
 {
-    return fillMessage(format, arguments);
+    std::vector<std::string> values = arguments;
+    for (const Message& part : parts)
+        values.push_back(part.text());
+    return fillMessage(format, values);
+}
+
+std::string messageLines(const std::vector<Message>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i].text();
+    }
+    return text;
 }
 
 std::string fillMessage(std::string_view format, const std::vector<std::string>& arguments)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <iterator>
+#include <limits>
 
 namespace zelbo {
 
@@ -41,6 +42,27 @@ constexpr const char* CoreTextIds[] = {
     // The load progress window.
     QT_TRANSLATE_NOOP("CoreTexts", "Loading %s..."),
     QT_TRANSLATE_NOOP("CoreTexts", "%s KB  %s KB/s"),
+    // The About box: the program, and the book's information (the path and
+    // "%s, %s" joining the counts need no words of their own).
+    QT_TRANSLATE_NOOP("CoreTexts", "Zelbo Reader v%s\nBuild %s"),
+    QT_TRANSLATE_N_NOOP("CoreTexts", "%s byte(s)"),
+    QT_TRANSLATE_N_NOOP("CoreTexts", "%s paragraph(s)"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Format: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Encoding: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Compression: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Position: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Auto, detected: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "No open file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "ZIP, stored"),
+    QT_TRANSLATE_NOOP("CoreTexts", "ZIP, deflated (%s)"),
+    QT_TRANSLATE_NOOP("CoreTexts", "PDB, packed (%s)"),
+    QT_TRANSLATE_NOOP("CoreTexts", "PDB, not packed"),
+    // The formats' names (File Format, About).
+    QT_TRANSLATE_NOOP("CoreTexts", "Line per paragraph"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Indented first line"),
+    QT_TRANSLATE_NOOP("CoreTexts", "MAC Line per paragraph"),
+    QT_TRANSLATE_NOOP("CoreTexts", "MAC Indented first line"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Invalid format ID"),
     // The actions a key runs, and the keys' names (Buttons).
     QT_TRANSLATE_NOOP("CoreTexts", "Line forward"),
     QT_TRANSLATE_NOOP("CoreTexts", "Line backward"),
@@ -148,9 +170,19 @@ QString coreText(std::string_view english, const char* disambiguation)
 
 QString localMessage(const Message& message)
 {
-    const std::string local = localCoreText(message.format.c_str());
+    // Plural rules look at a count's last digits, which a count past int's
+    // range keeps in its stand-in.
+    constexpr std::uint64_t Largest = std::numeric_limits<int>::max();
+    int count = -1;
+    if (message.count)
+        count = static_cast<int>(*message.count <= Largest ? *message.count : 1000000 + *message.count % 1000000);
+    const std::string local
+        = QCoreApplication::translate(CoreTextsContext, message.format.c_str(), nullptr, count).toStdString();
     const bool usable = printfConversions(local) == printfConversions(message.format);
-    return toQString(fillMessage(usable ? local : message.format, message.arguments));
+    std::vector<std::string> values = message.arguments;
+    for (const Message& part : message.parts)
+        values.push_back(localMessage(part).toStdString());
+    return toQString(fillMessage(usable ? local : message.format, values));
 }
 
 std::string localCoreText(const char* english)

@@ -21,8 +21,9 @@ inline constexpr const char* CoreTextsContext = "CoreTexts";
 // uses of one English word ("Right": a key, an alignment).
 QString coreText(std::string_view english, const char* disambiguation = nullptr);
 
-// A message translated, then filled; the English format when the
-// translation's "%s" do not match it.
+// A message translated (in the plural form its count asks for), then filled
+// with its arguments and its parts, each part translated the same way; the
+// English format when the translation's "%s" do not match it.
 QString localMessage(const Message& message);
 
 // A printf format or text of the core translated, as UTF-8 (for

@@ -269,40 +269,60 @@ std::uint32_t Book::sourceSize() const
     return m_stream ? m_stream->sourceSize() : 0;
 }
 
-void Book::describeSource(std::string& text) const
+void Book::describeSource(Message& text) const
 {
     if (m_stream)
         m_stream->describeSource(text);
     else
-        text = "None";
+        text = { "None" };
+}
+
+void Book::describeSource(std::string& text) const
+{
+    Message message;
+    describeSource(message);
+    text = message.text();
+}
+
+std::vector<Message> Book::informationLines(const Position& position) const
+{
+    // The format's name is a text of its own; an encoding's name is not.
+    Message format { std::string(formatName(m_formatChoice == -1 ? m_document->format() : m_formatChoice)) };
+    if (m_formatChoice == -1)
+        format = { "Auto, detected: %s", {}, { std::move(format) } };
+
+    const std::int32_t shownEncoding = m_encodingChoice == -1 ? m_document->encoding() : m_encodingChoice;
+    std::string encodingName(codePageTable().nameOf(shownEncoding).value_or(""));
+    Message encoding = m_encodingChoice == -1
+        ? Message { "Encoding: %s", {}, { { "Auto, detected: %s", { std::move(encodingName) } } } }
+        : Message { "Encoding: %s", { std::move(encodingName) } };
+
+    Message compression;
+    describeSource(compression);
+
+    // The size is unsigned: a source may exceed 2 GiB. Each count chooses the
+    // plural form of its own words.
+    const std::uint32_t size = sourceSize();
+    const std::int32_t paragraphs = m_document->paragraphCount(position.body);
+    Message numbers { "%s, %s", {},
+        { { "%s byte(s)", { std::to_string(size) }, {}, size },
+            { "%s paragraph(s)", { std::to_string(paragraphs) }, {},
+                static_cast<std::uint64_t>(std::max<std::int32_t>(paragraphs, 0)) } } };
+    const std::string where = std::to_string(position.paragraph) + ":" + std::to_string(position.offset);
+    return {
+        { "%s", { m_path } },
+        {},
+        std::move(numbers),
+        { "Format: %s", {}, { std::move(format) } },
+        std::move(encoding),
+        { "Compression: %s", {}, { std::move(compression) } },
+        { "Position: %s", { where } },
+    };
 }
 
 std::string Book::information(const Position& position) const
 {
-    std::string format;
-    if (m_formatChoice == -1)
-        format = "Auto, detected: " + std::string(formatName(m_document->format()));
-    else
-        format = formatName(m_formatChoice);
-
-    const CodePageTable& table = codePageTable();
-    std::string encoding;
-    if (m_encodingChoice == -1)
-        encoding = "Auto, detected: " + std::string(table.nameOf(m_document->encoding()).value_or(""));
-    else
-        encoding = table.nameOf(m_encodingChoice).value_or("");
-
-    std::string compression;
-    describeSource(compression);
-
-    // The size is unsigned: a source may exceed 2 GiB.
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%u byte(s), %d paragraph(s)", sourceSize(),
-        m_document->paragraphCount(position.body));
-    char where[32];
-    std::snprintf(where, sizeof where, "%d:%d", position.paragraph, position.offset);
-    return m_path + "\n\n" + numbers + "\nFormat: " + format + "\nEncoding: " + encoding + "\nCompression: " + compression
-        + "\nPosition: " + where;
+    return messageLines(informationLines(position));
 }
 
 }

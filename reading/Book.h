@@ -4,6 +4,7 @@
 #include "document/DocumentFormat.h"
 #include "document/Paragraph.h"
 #include "document/Position.h"
+#include "platform/Message.h"
 #include "reading/FileState.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelbo {
 
@@ -115,11 +117,14 @@ public:
     // The source's size in bytes (after decompression) and its compression
     // description ("None" for a plain file or a book without a file).
     std::uint32_t sourceSize() const;
+    void describeSource(Message& text) const;
     void describeSource(std::string& text) const;
 
-    // The book information of the About box for a book position: path, size,
-    // the paragraph count of the position's body, format, encoding,
-    // compression and the position.
+    // The book information of the About box for a book position, a message
+    // a line: path, size, the paragraph count of the position's body, format,
+    // encoding, compression and the position.
+    std::vector<Message> informationLines(const Position& position) const;
+    // The same in English.
     std::string information(const Position& position) const;
 
     // A paragraph's text as the contents list shows it.

@@ -1,6 +1,6 @@
 #include "shell/AboutDialog.h"
 
-#include "qt/QtConversions.h"
+#include "qt/CoreTexts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -9,16 +9,19 @@
 
 namespace zelbo {
 
-AboutDialog::AboutDialog(std::string_view programText, std::string_view bookInformation, QWidget* parent)
+AboutDialog::AboutDialog(const Message& program, const std::vector<Message>& bookInformation, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(tr("About Zelbo Reader"));
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")).pixmap(32, 32));
-    m_program = new QLabel(toQString(programText), this);
+    m_program = new QLabel(localMessage(program), this);
     m_program->setTextFormat(Qt::PlainText);
-    m_book = new QLabel(toQString(bookInformation), this);
+    QStringList lines;
+    for (const Message& line : bookInformation)
+        lines << localMessage(line);
+    m_book = new QLabel(lines.join(QLatin1Char('\n')), this);
     m_book->setTextFormat(Qt::PlainText);
     // A long path wraps anywhere rather than widening the box past the screen.
     m_book->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "document/DocumentFormat.h"
 #include "encodings/CodePageTable.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@ FileFormatDialog::FileFormatDialog(const FormatRequest& shown, QWidget* parent)
     m_format->addItem(tr("Auto"));
     const auto formats = static_cast<std::int32_t>(documentFormats().size());
     for (std::int32_t id = 0; id < formats; ++id)
-        m_format->addItem(toQString(formatName(id)));
+        m_format->addItem(coreText(formatName(id)));
     m_encoding = new QComboBox(this);
     m_encoding->addItem(tr("Auto"));
     const CodePageTable& table = codePageTable();

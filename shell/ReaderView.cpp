@@ -192,9 +192,9 @@ ContentsChoice ReaderView::chooseContents(const ContentsTree& tree, FileState& c
     return dialog.chosen();
 }
 
-void ReaderView::showAbout(std::string_view programText, std::string_view bookInformation)
+void ReaderView::showAbout(const Message& program, const std::vector<Message>& bookInformation)
 {
-    AboutDialog dialog(programText, bookInformation, window());
+    AboutDialog dialog(program, bookInformation, window());
     dialog.exec();
 }
 

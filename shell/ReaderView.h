@@ -67,7 +67,7 @@ public:
     bool askBookmarkText(std::u16string& text) override;
     bool askFileFormat(FormatRequest& request) override;
     ContentsChoice chooseContents(const ContentsTree& tree, FileState& contents, Book& book) override;
-    void showAbout(std::string_view programText, std::string_view bookInformation) override;
+    void showAbout(const Message& program, const std::vector<Message>& bookInformation) override;
     void setWaitCursor(bool waiting) override;
 
 protected:

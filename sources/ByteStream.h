@@ -40,6 +40,7 @@ public:
     std::uint32_t position() const { return m_buffers[m_current].base + m_cursor; }
     std::uint32_t sourceSize() const { return m_source->size(); }
     std::uint32_t blockSize() const { return m_blockSize; }
+    void describeSource(Message& text) const { m_source->describe(text); }
     void describeSource(std::string& text) const { m_source->describe(text); }
     DataSource& source() { return *m_source; }
 

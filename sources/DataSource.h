@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,8 +37,15 @@ public:
     // Positions the source; callers pass block starts only.
     virtual void seekBlock(std::uint32_t position) = 0;
     // A short description of the storage and compression ("None" for a plain
-    // file).
-    virtual void describe(std::string& text) = 0;
+    // file), as a message the reader shows in the user's language.
+    virtual void describe(Message& text) = 0;
+    // The description in English.
+    void describe(std::string& text)
+    {
+        Message message;
+        describe(message);
+        text = message.text();
+    }
 };
 
 // The source of the pseudo-file "NUL": no bytes at all.
@@ -50,7 +59,7 @@ public:
     std::uint32_t size() override { return 0; }
     int readBlock(unsigned char*) override { return 0; }
     void seekBlock(std::uint32_t) override { }
-    void describe(std::string& text) override { text = "None"; }
+    void describe(Message& text) override { text = { "None" }; }
 
 private:
     std::uint32_t m_blockSize;

@@ -307,15 +307,15 @@ int PalmDocSource::readBlock(unsigned char* buffer)
     return static_cast<int>(delivered);
 }
 
-void PalmDocSource::describe(std::string& text)
+void PalmDocSource::describe(Message& text)
 {
     if (m_compressed && m_totalSize != 0) {
-        char line[64];
-        std::snprintf(line, sizeof line, "PDB, packed (%.2f)",
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f",
             static_cast<double>(m_bytes.length()) / static_cast<double>(m_totalSize));
-        text = line;
+        text = { "PDB, packed (%s)", { ratio } };
     } else {
-        text = "PDB, not packed";
+        text = { "PDB, not packed" };
     }
 }
 

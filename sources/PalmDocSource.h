@@ -53,9 +53,9 @@ public:
     // be read back to its recorded size makes the whole block empty.
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
-    // "PDB, packed (%.2f)" with the file's length over the text's, or
+    // "PDB, packed (%s)" with the file's length over the text's, or
     // "PDB, not packed".
-    void describe(std::string& text) override;
+    void describe(Message& text) override;
 
 private:
     struct Row {

@@ -19,7 +19,7 @@ public:
     std::uint32_t size() override;
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
-    void describe(std::string& text) override { text = "None"; }
+    void describe(Message& text) override { text = { "None" }; }
 
 private:
     std::unique_ptr<File> m_file;

@@ -622,17 +622,17 @@ std::size_t ZipArchive::seekPointBytes() const
     return m_seekPointBytes;
 }
 
-void ZipArchive::describe(std::string& text)
+void ZipArchive::describe(Message& text)
 {
     if (!m_member) {
-        text = "No open file";
+        text = { "No open file" };
     } else if (m_member->stored || m_member->uncompressedSize < 1) {
-        text = "ZIP, stored";
+        text = { "ZIP, stored" };
     } else {
-        char line[64];
-        std::snprintf(line, sizeof line, "ZIP, deflated (%.2f)",
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f",
             static_cast<double>(m_member->compressedSize) / static_cast<double>(m_member->uncompressedSize));
-        text = line;
+        text = { "ZIP, deflated (%s)", { ratio } };
     }
 }
 

@@ -74,8 +74,9 @@ public:
     std::uint32_t size() override;
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
-    // "No open file", "ZIP, stored" or "ZIP, deflated (%.2f)".
-    void describe(std::string& text) override;
+    // "No open file", "ZIP, stored" or "ZIP, deflated (%s)" with the ratio.
+    void describe(Message& text) override;
+    using DataSource::describe;
 
     // A deflated member can only be inflated forward. While it is inflated
     // past the last seek point, a point is kept every seekPointInterval()

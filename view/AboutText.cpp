@@ -33,9 +33,14 @@ std::string buildDateText(std::string_view date, std::string_view time)
     return text;
 }
 
+Message aboutProgramMessage()
+{
+    return { "Zelbo Reader v%s\nBuild %s", { ZELBO_VERSION, buildDateText(__DATE__, __TIME__) } };
+}
+
 std::string aboutProgramText()
 {
-    return "Zelbo Reader v" ZELBO_VERSION "\nBuild " + buildDateText(__DATE__, __TIME__);
+    return aboutProgramMessage().text();
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Message.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,8 @@ namespace zelbo {
 
 // The program text of the About box: this program's name and version, and
 // when it was built ("Zelbo Reader v0.1.0\nBuild 13.12.2026 20:41").
+Message aboutProgramMessage();
+// The same in English.
 std::string aboutProgramText();
 
 // A compiler's build stamp (__DATE__ "Dec 13 2026" and __TIME__ "20:41:07")

@@ -507,8 +507,8 @@ void ReaderController::applyFileFormat(std::int32_t format, std::int32_t encodin
 void ReaderController::showAbout()
 {
     Book* current = book();
-    const std::string information = current ? current->information(currentBookPosition()) : std::string();
-    m_host.showAbout(aboutProgramText(), information);
+    m_host.showAbout(aboutProgramMessage(),
+        current ? current->informationLines(currentBookPosition()) : std::vector<Message>());
 }
 
 void ReaderController::timerTick(ReaderTimer timer)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelbo {
 
@@ -73,7 +74,9 @@ public:
     {
         return std::nullopt;
     }
-    virtual void showAbout(std::string_view /*programText*/, std::string_view /*bookInformation*/) { }
+    // The About box: the program's text and the open book's information, a
+    // message a line (none without a book).
+    virtual void showAbout(const Message& /*program*/, const std::vector<Message>& /*bookInformation*/) { }
     // Shown while a search runs through a long book.
     virtual void setWaitCursor(bool /*waiting*/) { }
 };

@@ -432,6 +432,88 @@
         <source>User input background</source>
         <translation>Фон ввода</translation>
     </message>
+    <message>
+        <source>Zelbo Reader v%s
+Build %s</source>
+        <translation>Zelbo Reader, версия %s
+Сборка %s</translation>
+    </message>
+    <message numerus="yes">
+        <source>%s byte(s)</source>
+        <translation>
+            <numerusform>%s байт</numerusform>
+            <numerusform>%s байта</numerusform>
+            <numerusform>%s байт</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%s paragraph(s)</source>
+        <translation>
+            <numerusform>%s абзац</numerusform>
+            <numerusform>%s абзаца</numerusform>
+            <numerusform>%s абзацев</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Format: %s</source>
+        <translation>Формат: %s</translation>
+    </message>
+    <message>
+        <source>Encoding: %s</source>
+        <translation>Кодировка: %s</translation>
+    </message>
+    <message>
+        <source>Compression: %s</source>
+        <translation>Сжатие: %s</translation>
+    </message>
+    <message>
+        <source>Position: %s</source>
+        <translation>Позиция: %s</translation>
+    </message>
+    <message>
+        <source>Auto, detected: %s</source>
+        <translation>Авто, распознано: %s</translation>
+    </message>
+    <message>
+        <source>No open file</source>
+        <translation>Файл не открыт</translation>
+    </message>
+    <message>
+        <source>ZIP, stored</source>
+        <translation>ZIP, без сжатия</translation>
+    </message>
+    <message>
+        <source>ZIP, deflated (%s)</source>
+        <translation>ZIP, сжат (%s)</translation>
+    </message>
+    <message>
+        <source>PDB, packed (%s)</source>
+        <translation>PDB, сжат (%s)</translation>
+    </message>
+    <message>
+        <source>PDB, not packed</source>
+        <translation>PDB, без сжатия</translation>
+    </message>
+    <message>
+        <source>Line per paragraph</source>
+        <translation>Строка — абзац</translation>
+    </message>
+    <message>
+        <source>Indented first line</source>
+        <translation>Абзац с красной строки</translation>
+    </message>
+    <message>
+        <source>MAC Line per paragraph</source>
+        <translation>MAC: строка — абзац</translation>
+    </message>
+    <message>
+        <source>MAC Indented first line</source>
+        <translation>MAC: абзац с красной строки</translation>
+    </message>
+    <message>
+        <source>Invalid format ID</source>
+        <translation>Недопустимый номер формата</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>

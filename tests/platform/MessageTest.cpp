@@ -36,6 +36,16 @@ TEST(MessageTest, FillsEachPlaceholderInOrder)
         EXPECT_EQ(fillMessage(c.format, c.arguments), c.expected) << c.format;
 }
 
+TEST(MessageTest, PartsFillThePlacesAfterTheArgumentsAndLinesJoin)
+{
+    const Message format { "Format: %s", {}, { { "Auto, detected: %s", {}, { { "Line per paragraph" } } } } };
+    EXPECT_EQ(format.text(), "Format: Auto, detected: Line per paragraph");
+    const Message both { "%s of %s: %s", { "2", "5" }, { { "%s%%", { "40" } } } };
+    EXPECT_EQ(both.text(), "2 of 5: 40%");
+    EXPECT_EQ(messageLines({ { "%s", { "/a.txt" } }, {}, format }), "/a.txt\n\nFormat: Auto, detected: Line per paragraph");
+    EXPECT_EQ(messageLines({}), "");
+}
+
 TEST(MessageTest, ConversionsKeepTheirFlagsWidthAndLength)
 {
     using List = std::vector<std::string>;
@@ -69,11 +79,12 @@ TEST(MessageTest, ReportsTranslateTheIdBeforeTheValuesGoIn)
     reportError(reporter, "XML parse error: %s at line %d, column %d", "syntax error", 3, 14);
     reportMessage(reporter, { "Loading %s...", { "/books/%s.fb2" } });
     reportError(reporter, "Not translated %d", 7);
+    reportMessage(reporter, { "%s: %s", { "Not translated" }, { { "Loading %s...", { "x" } } } });
     EXPECT_EQ(reporter.shown,
         (std::vector<std::string> { "Не удаётся открыть файл «/books/a.fb2»",
             "Ошибка разбора XML: syntax error в строке 3, столбце 14", "Загрузка /books/%s.fb2...",
-            "Not translated 7" }));
-    EXPECT_EQ(reporter.reportedCount(), 4u);
+            "Not translated 7", "Not translated: Загрузка x..." }));
+    EXPECT_EQ(reporter.reportedCount(), 5u);
 }
 
 TEST(MessageTest, ATranslationWithOtherConversionsIsNotUsed)

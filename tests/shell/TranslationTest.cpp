@@ -3,6 +3,7 @@
 // Russian one installed the frame, its dialogs and the core's messages show no
 // English left.
 
+#include "shell/AboutDialog.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DictionariesDialog.h"
 #include "shell/Translations.h"
@@ -11,6 +12,7 @@
 #include "view/CommandIds.h"
 #include "dictionary/DictionaryFormat.h"
 #include "dictionary/DictionaryList.h"
+#include "encodings/CodePageTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/File.h"
 #include "qt/CoreTexts.h"
@@ -32,6 +34,7 @@
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -43,7 +46,11 @@ namespace {
 
 struct Entry {
     QString translation;
+    // The plural forms of a text with a count, in the language's order.
+    QStringList forms;
     QString type; // "unfinished", "vanished", "obsolete", or empty
+
+    QStringList texts() const { return forms.isEmpty() ? QStringList { translation } : forms; }
 };
 // Keyed by context, source and disambiguation.
 using Key = std::tuple<QString, QString, QString>;
@@ -61,6 +68,7 @@ Catalogue readCatalogue(const QString& path)
     QString context;
     QString source;
     QString comment;
+    bool numerus = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -69,6 +77,7 @@ Catalogue readCatalogue(const QString& path)
         } else if (xml.name() == u"message") {
             source.clear();
             comment.clear();
+            numerus = xml.attributes().value(QStringLiteral("numerus")) == u"yes";
         } else if (xml.name() == u"source") {
             source = xml.readElementText();
         } else if (xml.name() == u"comment") {
@@ -76,7 +85,12 @@ Catalogue readCatalogue(const QString& path)
         } else if (xml.name() == u"translation") {
             Entry entry;
             entry.type = xml.attributes().value(QStringLiteral("type")).toString();
-            entry.translation = xml.readElementText();
+            if (numerus) {
+                while (xml.readNextStartElement())
+                    entry.forms << xml.readElementText();
+            } else {
+                entry.translation = xml.readElementText();
+            }
             entries[{ context, source, comment }] = entry;
         }
     }
@@ -125,11 +139,12 @@ TEST(TranslationTest, EveryCatalogueTranslatesEveryTextOfTheSourcesAndNothingEls
             if (!current.count(key))
                 ADD_FAILURE() << "no longer in the sources: " << describe(key);
             EXPECT_TRUE(entry.type.isEmpty()) << entry.type.toStdString() << ": " << describe(key);
-            EXPECT_FALSE(entry.translation.isEmpty()) << "untranslated: " << describe(key);
             const std::string source = std::get<1>(key).toStdString();
-            const std::string translation = entry.translation.toStdString();
-            EXPECT_EQ(printfConversions(translation), printfConversions(source)) << describe(key);
-            EXPECT_EQ(qtPlaceholders(entry.translation), qtPlaceholders(std::get<1>(key))) << describe(key);
+            for (const QString& text : entry.texts()) {
+                EXPECT_FALSE(text.isEmpty()) << "untranslated: " << describe(key);
+                EXPECT_EQ(printfConversions(text.toStdString()), printfConversions(source)) << describe(key);
+                EXPECT_EQ(qtPlaceholders(text), qtPlaceholders(std::get<1>(key))) << describe(key);
+            }
         }
     }
 }
@@ -143,9 +158,22 @@ TEST(TranslationTest, TheCompiledCatalogueAnswersEveryEntry)
         ASSERT_TRUE(translator.load(name, translationsFolder())) << translationsFolder().toStdString();
         for (const auto& [key, entry] : readCatalogue(path)) {
             const auto& [context, source, comment] = key;
-            const QString found = translator.translate(context.toUtf8().constData(), source.toUtf8().constData(),
-                comment.isEmpty() ? nullptr : comment.toUtf8().constData());
-            EXPECT_EQ(found, entry.translation) << describe(key);
+            const QByteArray contextBytes = context.toUtf8();
+            const QByteArray sourceBytes = source.toUtf8();
+            const QByteArray commentBytes = comment.toUtf8();
+            auto translate = [&](int count) {
+                return translator.translate(
+                    contextBytes.constData(), sourceBytes.constData(), comment.isEmpty() ? nullptr : commentBytes.constData(), count);
+            };
+            if (entry.forms.isEmpty()) {
+                EXPECT_EQ(translate(-1), entry.translation) << describe(key);
+                continue;
+            }
+            // Each plural form is the answer for some count, and only those are.
+            std::set<QString> answers;
+            for (int count = 0; count < 200; ++count)
+                answers.insert(translate(count));
+            EXPECT_EQ(answers, std::set<QString>(entry.forms.begin(), entry.forms.end())) << describe(key);
         }
     }
 }
@@ -281,10 +309,14 @@ protected:
         test::ShellTest::TearDown();
     }
 
-    void expectRussian(QWidget& window, const char* what)
+    // `values` are names the user's files bring, left out of the check.
+    void expectRussian(QWidget& window, const char* what, const QStringList& values = {})
     {
-        for (const QString& text : shownTexts(window))
+        for (QString text : shownTexts(window)) {
+            for (const QString& value : values)
+                text.remove(value);
             EXPECT_TRUE(sameInRussian(text)) << what << ": " << text.toStdString();
+        }
     }
 
     std::unique_ptr<VEZEvodi> frame;
@@ -322,6 +354,40 @@ TEST_F(RussianInterfaceTest, TheFrameAndEverySettingsDialogShowNoEnglish)
     expectRussian(dictionaries, "Dictionaries");
 }
 
+// The About box: the program's text and the book's information, every line
+// but the book's path and its encoding's name in Russian.
+TEST_F(RussianInterfaceTest, TheAboutBoxShowsNoEnglish)
+{
+    const QString path = QString::fromStdString(writeBook("book.txt", 40).string());
+    app().setCommandLine(path);
+    frame = std::make_unique<VEZEvodi>(context());
+    frame->resize(320, 480);
+    frame->show();
+    ASSERT_TRUE(frame->startupOpen());
+
+    // Longest first, so that no name is cut by a shorter one inside it.
+    QStringList values { path };
+    for (int row = 0; row < codePageTable().rowCount(); ++row)
+        values << QString::fromUtf8(codePageTable().nameOf(row).value_or(""));
+    std::sort(values.begin() + 1, values.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            expectRussian(*about, "About", values);
+            const QString information = about->bookLabel()->text();
+            EXPECT_TRUE(information.startsWith(path + QStringLiteral("\n\n"))) << information.toStdString();
+            for (const char* line : { "\nФормат: Авто, распознано: ", "\nКодировка: Авто, распознано: ",
+                     "\nСжатие: Нет\n", "\nПозиция: 0:0" })
+                EXPECT_TRUE(information.contains(QString::fromUtf8(line))) << information.toStdString();
+            EXPECT_TRUE(about->programLabel()->text().startsWith(QStringLiteral("Zelbo Reader, версия ")));
+            about->close();
+        }
+    });
+    frame->dispatchCommand(command::About);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(RussianInterfaceTest, TheCoreMessagesAreTranslatedBeforeTheirValuesGoIn)
 {
     MessageBoxReporter reporter({});
@@ -331,6 +397,29 @@ TEST_F(RussianInterfaceTest, TheCoreMessagesAreTranslatedBeforeTheirValuesGoIn)
     EXPECT_EQ(coreText("Right", "alignment"), QStringLiteral("По правому краю"));
     // A text the catalogue does not know stays as it is.
     EXPECT_EQ(coreText("K_C1"), QStringLiteral("K_C1"));
+    // Parts are translated on their own, counts choose the plural form; a
+    // count past int's range keeps its last digits' form.
+    EXPECT_EQ(localMessage({ "Format: %s", {}, { { "Auto, detected: %s", {}, { { "Indented first line" } } } } }),
+        QStringLiteral("Формат: Авто, распознано: Абзац с красной строки"));
+    struct Case {
+        const char* format;
+        std::uint64_t count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "%s byte(s)", 1, "1 байт" },
+        { "%s byte(s)", 3, "3 байта" },
+        { "%s byte(s)", 12, "12 байт" },
+        { "%s byte(s)", 4294967293, "4294967293 байта" },
+        { "%s paragraph(s)", 21, "21 абзац" },
+        { "%s paragraph(s)", 104, "104 абзаца" },
+        { "%s paragraph(s)", 111, "111 абзацев" },
+        { "%s paragraph(s)", 0, "0 абзацев" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(localMessage({ c.format, { std::to_string(c.count) }, {}, c.count }), QString::fromUtf8(c.shown))
+            << c.format << " " << c.count;
+    }
 }
 
 }

@@ -45,7 +45,7 @@ public:
         EXPECT_EQ(position % Block, 0u) << "seekBlock is given block starts only";
         m_position = position;
     }
-    void describe(std::string& text) override { text = "Counting"; }
+    void describe(Message& text) override { text = { "Counting" }; }
 
 private:
     std::uint32_t m_size;

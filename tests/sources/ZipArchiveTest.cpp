@@ -130,7 +130,7 @@ public:
     std::uint32_t size() override { return m_source.size(); }
     int readBlock(unsigned char* buffer) override { return m_source.readBlock(buffer); }
     void seekBlock(std::uint32_t position) override { m_source.seekBlock(position); }
-    void describe(std::string& text) override { m_source.describe(text); }
+    void describe(Message& text) override { m_source.describe(text); }
 
 private:
     DataSource& m_source;

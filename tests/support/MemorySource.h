@@ -34,7 +34,7 @@ public:
         return static_cast<int>(count);
     }
     void seekBlock(std::uint32_t position) override { m_position = position; }
-    void describe(std::string& text) override { text = "None"; }
+    void describe(Message& text) override { text = { "None" }; }
 
 private:
     std::string m_bytes;

@@ -37,10 +37,10 @@ public:
     {
         return onContents ? onContents(tree, contents, book) : std::nullopt;
     }
-    void showAbout(std::string_view program, std::string_view information) override
+    void showAbout(const Message& program, const std::vector<Message>& information) override
     {
-        aboutProgram = program;
-        aboutInformation = information;
+        aboutProgram = program.text();
+        aboutInformation = messageLines(information);
     }
     void setWaitCursor(bool waiting) override { waitCursor += waiting ? 1 : -1; }
 
