@@ -24,15 +24,7 @@ bool hasCompressedName(const std::filesystem::path& path)
 std::string gunzip(const std::string& packed, const std::string& name)
 {
     std::string out;
-    // A gzip file ends with its unpacked size (modulo 4 GiB): a good first
-    // guess, unless it claims more than deflate can make of these bytes (at
-    // most 1032 to 1), as a damaged file may.
-    if (packed.size() >= 4) {
-        const auto* tail = reinterpret_cast<const unsigned char*>(packed.data() + packed.size() - 4);
-        const std::size_t claimed = static_cast<std::size_t>(tail[0]) | static_cast<std::size_t>(tail[1]) << 8
-            | static_cast<std::size_t>(tail[2]) << 16 | static_cast<std::size_t>(tail[3]) << 24;
-        out.reserve(std::min(claimed, packed.size() * 1032));
-    }
+    out.reserve(gzipSizeHint(packed));
     z_stream stream {};
     // 16 + MAX_WBITS: a gzip wrapper, no other.
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
@@ -74,6 +66,19 @@ std::string gunzip(const std::string& packed, const std::string& name)
     throw SourceError(name + ": not a gzip file, or its data is damaged");
 }
 
+}
+
+std::size_t gzipSizeHint(std::string_view packed)
+{
+    // A gzip file ends with its unpacked size (modulo 4 GiB): a good first
+    // guess, unless it claims more than deflate can make of these bytes (at
+    // most 1032 to 1), as a damaged file may.
+    if (packed.size() < 4)
+        return 0;
+    const auto* tail = reinterpret_cast<const unsigned char*>(packed.data() + packed.size() - 4);
+    const std::size_t claimed = static_cast<std::size_t>(tail[0]) | static_cast<std::size_t>(tail[1]) << 8
+        | static_cast<std::size_t>(tail[2]) << 16 | static_cast<std::size_t>(tail[3]) << 24;
+    return std::min(claimed, packed.size() * MaxDeflateRatio);
 }
 
 SourceText::SourceText(std::uint32_t codePage)

@@ -57,6 +57,11 @@ private:
 // The error for text that is not UTF-8, at a line of a file.
 [[noreturn]] void throwInvalidUtf8(const std::string& file, std::uint64_t line, std::string_view what = {});
 
+// How much room to set aside for unpacking a gzip file: the size its trailer
+// states, never more than deflate can make of its bytes.
+constexpr std::size_t MaxDeflateRatio = 1032;
+std::size_t gzipSizeHint(std::string_view packed);
+
 // A whole file, gunzipped when its name ends in ".dz" or ".gz" (a dictzip
 // file is a gzip file). Throws SourceError when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);

@@ -120,16 +120,6 @@ bool readKey(IndexReader& in, IndexCache::Key& key)
 
 }
 
-int RecordingContentsSink::addEntry(std::int32_t titleParagraph, std::int32_t titleParagraphCount,
-    std::int32_t titleBody, std::u16string_view title, const Position& position, std::uint32_t flags,
-    std::int32_t level)
-{
-    m_entries.push_back(ContentsRecord { titleParagraph, titleParagraphCount, titleBody, std::u16string(title),
-        position, flags, level });
-    return m_target ? m_target->addEntry(titleParagraph, titleParagraphCount, titleBody, title, position, flags, level)
-                    : 0;
-}
-
 IndexCache::IndexCache(std::filesystem::path folder, Limits limits)
     : m_folder(std::move(folder))
     , m_limits(limits)

@@ -17,34 +17,6 @@ namespace zelbo {
 
 class ByteStream;
 
-// One contents entry a load produced, as ContentsSink::addEntry received it.
-struct ContentsRecord {
-    std::int32_t titleParagraph;
-    std::int32_t titleParagraphCount;
-    std::int32_t titleBody;
-    std::u16string title;
-    Position position;
-    std::uint32_t flags;
-    std::int32_t level;
-};
-
-// Passes contents entries on to a target (or nowhere) and keeps a copy, so
-// that a cached load can give them again.
-class RecordingContentsSink final : public ContentsSink {
-public:
-    explicit RecordingContentsSink(ContentsSink* target)
-        : m_target(target)
-    {
-    }
-    int addEntry(std::int32_t titleParagraph, std::int32_t titleParagraphCount, std::int32_t titleBody,
-        std::u16string_view title, const Position& position, std::uint32_t flags, std::int32_t level) override;
-    const std::vector<ContentsRecord>& entries() const { return m_entries; }
-
-private:
-    ContentsSink* m_target;
-    std::vector<ContentsRecord> m_entries;
-};
-
 // The indexes of books that took long to load, kept in files of a folder, so
 // that opening such a book again reads its index instead of parsing it.
 //

@@ -78,4 +78,23 @@ public:
     virtual void setWaitCursor(bool /*waiting*/) { }
 };
 
+// A host with no window: nothing shows, no timer runs, commands are dropped
+// and messages go nowhere. Programs and tests without a window start from it
+// and override what they watch.
+class WindowlessHost : public ReaderControllerHost {
+public:
+    void invalidateAll() override { }
+    void invalidateRect(const Rect&) override { }
+    void repaintRect(const Rect&) override { }
+    void runTimer(ReaderTimer, std::int32_t) override { }
+    void stopTimer(ReaderTimer) override { }
+    void queueCommand(int) override { }
+    int lastQueuedCommand() const override { return 0; }
+    bool autoscrollActive() const override { return false; }
+    void setAutoscrollActive(bool) override { }
+    void setClipboardText(std::u16string_view) override { }
+    void beep() override { }
+    void reportError(std::string_view) override { }
+};
+
 }

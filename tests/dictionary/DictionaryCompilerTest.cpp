@@ -365,5 +365,26 @@ TEST_F(CompileTest, DamagedStarDictSaysWhere)
     EXPECT_EQ(m_error, (m_folder / "bad.ifo").string() + ":1: not a StarDict .ifo file");
 }
 
+TEST_F(CompileTest, AGzipTrailerSetsAsideNoMoreThanItsBytesCanHold)
+{
+    const std::string text(100000, 'a');
+    const auto path = m_folder / "words.dict.dz";
+    test::writeGzipFile(path, text);
+    const auto bytes = test::readFileBytes(path);
+    std::string packed(bytes.begin(), bytes.end());
+    // An honest trailer is the guess.
+    EXPECT_EQ(dictsource::gzipSizeHint(packed), text.size());
+    EXPECT_EQ(dictsource::readWholeFile(path), text);
+
+    // A trailer claiming 4 GiB of a few bytes, as a damaged file may: the
+    // room set aside is what deflate can make of them, and the file is refused.
+    packed.replace(packed.size() - 4, 4, "\xff\xff\xff\xff");
+    EXPECT_EQ(dictsource::gzipSizeHint(packed), packed.size() * dictsource::MaxDeflateRatio);
+    test::writeFileBytes(path, packed);
+    EXPECT_THROW(dictsource::readWholeFile(path), dictsource::SourceError);
+
+    EXPECT_EQ(dictsource::gzipSizeHint("\x1f\x8b"), 0u);
+}
+
 }
 }

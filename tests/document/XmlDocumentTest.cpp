@@ -8,7 +8,6 @@
 #include "sources/ProgressSink.h"
 #include "tests/support/DocumentTestContext.h"
 #include "tests/support/MemorySource.h"
-#include "tests/support/RecordedContents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -276,7 +275,7 @@ TEST_F(XmlDocumentTest, PictureParagraphs)
 
 TEST_F(XmlDocumentTest, SectionTitlesMakeContentsEntries)
 {
-    test::RecordedContents contents;
+    RecordingContentsSink contents(nullptr);
     Loaded loaded = load(book("<body><title><p>Book</p></title>"
                               "<section id=\"s1\"><title><p>Part</p></title>"
                               "<section><title><p>Chapter</p><p>One</p></title><p>x</p></section>"
@@ -290,9 +289,9 @@ TEST_F(XmlDocumentTest, SectionTitlesMakeContentsEntries)
         std::int32_t level;
     };
     const Expected expected[] = { { 3, 1, 1 }, { 6, 2, 2 }, { 11, 1, 2 } };
-    ASSERT_EQ(contents.entries.size(), 3u) << "a title directly in a body gives none";
+    ASSERT_EQ(contents.entries().size(), 3u) << "a title directly in a body gives none";
     for (int i = 0; i < 3; ++i) {
-        const test::RecordedContents::Entry& entry = contents.entries[static_cast<std::size_t>(i)];
+        const ContentsRecord& entry = contents.entries()[static_cast<std::size_t>(i)];
         EXPECT_EQ(entry.position, (Position { expected[i].paragraph, 0, 0 }));
         EXPECT_EQ(entry.titleParagraph, expected[i].paragraph);
         EXPECT_EQ(entry.titleParagraphCount, expected[i].count);

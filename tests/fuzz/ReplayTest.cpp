@@ -9,10 +9,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace zelbo::fuzz {
+
+// Test lists name a target by its name rather than by its bytes.
+void PrintTo(const FuzzTarget& target, std::ostream* out);
+void PrintTo(const FuzzTarget& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
 namespace {
 
 std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder)
@@ -30,6 +39,22 @@ std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folde
 }
 
 class FuzzReplay : public testing::TestWithParam<FuzzTarget> { };
+class CorpusReplay : public testing::TestWithParam<FuzzTarget> { };
+
+std::vector<FuzzTarget> targetsWithCorpus()
+{
+    std::vector<FuzzTarget> targets;
+    for (const FuzzTarget& target : fuzzTargets()) {
+        if (!target.corpusFolders.empty())
+            targets.push_back(target);
+    }
+    return targets;
+}
+
+std::string targetName(const testing::TestParamInfo<FuzzTarget>& info)
+{
+    return std::string(info.param.name);
+}
 
 void replay(const FuzzTarget& target, const std::vector<std::filesystem::path>& files)
 {
@@ -51,11 +76,9 @@ TEST_P(FuzzReplay, SeedsAndSavedCrashersRunClean)
     replay(target, crashers);
 }
 
-TEST_P(FuzzReplay, CorpusBooksRunClean)
+TEST_P(CorpusReplay, BooksRunClean)
 {
     const FuzzTarget& target = GetParam();
-    if (target.corpusFolders.empty())
-        GTEST_SKIP() << "no corpus folder seeds " << target.name;
     // The corpus is found by its README: corpusFile names files, not folders.
     auto readme = test::corpusFile("README.md");
     if (!readme)
@@ -65,8 +88,8 @@ TEST_P(FuzzReplay, CorpusBooksRunClean)
     replay(target, files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargets().begin(), fuzzTargets().end()),
-    [](const testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargets().begin(), fuzzTargets().end()), targetName);
+INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, testing::ValuesIn(targetsWithCorpus()), targetName);
 
 }
 }

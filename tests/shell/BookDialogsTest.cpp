@@ -17,7 +17,7 @@
 #include "reading/Book.h"
 #include "reading/ContentsTree.h"
 #include "reading/FileState.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShownFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,45 +34,9 @@
 namespace zelbo {
 namespace {
 
-class BookDialogsTest : public test::ShellTest {
+class BookDialogsTest : public test::ShownFrameTest {
 protected:
-    void openBook(const std::filesystem::path& book)
-    {
-        app().setCommandLine(QString::fromStdString(book.string()));
-        frame = std::make_unique<VEZEvodi>(context());
-        frame->resize(320, 480);
-        frame->show();
-        ASSERT_TRUE(frame->startupOpen());
-        view = frame->readerView();
-        test::runEventsFor(10);
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        test::ShellTest::TearDown();
-    }
-
-    // Runs a command whose dialog `drive` works through and closes.
-    template <typename Dialog>
-    void runDialog(int id, const std::function<void(Dialog&)>& drive)
-    {
-        bool driven = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<Dialog*>(modal);
-            if (!dialog) {
-                if (modal)
-                    modal->close();
-                return;
-            }
-            driven = true;
-            drive(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        frame->dispatchCommand(id);
-        EXPECT_TRUE(driven) << "no dialog for " << id;
-    }
+    void openBook(const std::filesystem::path& book) { openFrame(book); }
 
     void runQueued()
     {
@@ -94,9 +58,6 @@ protected:
         return nullptr;
     }
     static void press(ContentsDialog& dialog, Qt::Key key) { QTest::keyClick(dialog.tree(), key); }
-
-    std::unique_ptr<VEZEvodi> frame;
-    ReaderView* view { nullptr };
 };
 
 TEST_F(BookDialogsTest, AOneBodyBookShowsItsSectionsAtTheRoot)

@@ -5,7 +5,7 @@
 #include "view/KeyMap.h"
 #include "reading/Book.h"
 #include "layout/PageFormatter.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShownFrame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,27 +16,16 @@
 namespace zelbo {
 namespace {
 
-class ReaderViewTest : public test::ShellTest {
+class ReaderViewTest : public test::ShownFrameTest {
 protected:
     // Opens a book of `count` paragraphs in a shown frame.
     void open(int count, int words = 12)
     {
-        auto book = writeBook("view.txt", count, words);
-        app().setCommandLine(QString::fromStdString(book.string()));
-        frame = std::make_unique<VEZEvodi>(context());
-        frame->resize(240, 360);
-        frame->show();
-        ASSERT_TRUE(frame->startupOpen());
-        view = frame->readerView();
-        test::runEventsFor(10);
+        openFrame(writeBook("view.txt", count, words), 240, 360);
+        if (HasFatalFailure())
+            return;
         ASSERT_GT(view->height(), 100);
         ASSERT_EQ(view->book()->paragraphCount(0), count);
-    }
-
-    void TearDown() override
-    {
-        frame.reset();
-        test::ShellTest::TearDown();
     }
 
     void key(int qtKey, const QString& text = QString(), bool autoRepeat = false,
@@ -68,9 +57,6 @@ protected:
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &event);
     }
-
-    std::unique_ptr<VEZEvodi> frame;
-    ReaderView* view { nullptr };
 };
 
 TEST_F(ReaderViewTest, DefaultKeysQueueTheirCommandsAndPageForward)

@@ -19,7 +19,7 @@
 #include "layout/FontCache.h"
 #include "layout/PageFormatter.h"
 #include "qt/QtFontBackend.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/ShownFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,57 +48,21 @@ std::set<std::string> valueNames(const SettingsStore& store, std::string_view se
     return names;
 }
 
-class SettingsDialogsTest : public test::ShellTest {
+class SettingsDialogsTest : public test::ShownFrameTest {
 protected:
     void openBook(const std::filesystem::path& book)
     {
-        app().setCommandLine(QString::fromStdString(book.string()));
-        frame = std::make_unique<VEZEvodi>(context());
-        frame->resize(320, 480);
-        frame->show();
-        ASSERT_TRUE(frame->startupOpen());
-        view = frame->readerView();
-        test::runEventsFor(10);
+        openFrame(book);
         // What opening wrote is not the dialogs' doing.
         parametersBefore = store().values(Parameters);
     }
 
     void open() { openBook(writeBook("settings.txt", 200)); }
 
-    void TearDown() override
-    {
-        frame.reset();
-        test::ShellTest::TearDown();
-    }
-
-    // Runs a command whose dialog `drive` works through and closes.
-    template <typename Dialog>
-    void runDialog(int id, const std::function<void(Dialog&)>& drive)
-    {
-        bool driven = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<Dialog*>(modal);
-            if (!dialog) {
-                if (modal)
-                    modal->close();
-                return;
-            }
-            driven = true;
-            drive(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        frame->dispatchCommand(id);
-        EXPECT_TRUE(driven) << "no dialog for " << id;
-    }
-
     bool parametersUnchanged() const { return store().values(Parameters) == parametersBefore; }
     const SettingsStore& store() const { return const_cast<SettingsDialogsTest*>(this)->test::ShellTest::store(); }
     using test::ShellTest::store;
 
-    std::unique_ptr<VEZEvodi> frame;
-    ReaderView* view { nullptr };
     std::vector<SettingsValue> parametersBefore;
 };
 

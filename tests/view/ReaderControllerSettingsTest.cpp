@@ -23,20 +23,13 @@ namespace {
 
 using test::FakeDocument;
 
-class QuietHost final : public ReaderControllerHost {
+class CountingHost final : public WindowlessHost {
 public:
     void invalidateAll() override { ++invalidated; }
-    void invalidateRect(const Rect&) override { }
-    void repaintRect(const Rect&) override { }
-    void runTimer(ReaderTimer, std::int32_t) override { }
-    void stopTimer(ReaderTimer) override { }
     void queueCommand(int id) override { queue.queue(id); }
     int lastQueuedCommand() const override { return queue.last(); }
     bool autoscrollActive() const override { return autoscroll; }
     void setAutoscrollActive(bool active) override { autoscroll = active; }
-    void setClipboardText(std::u16string_view) override { }
-    void beep() override { }
-    void reportError(std::string_view) override { }
 
     int invalidated { 0 };
     CommandQueue queue;
@@ -77,7 +70,7 @@ protected:
         return names;
     }
 
-    QuietHost host;
+    CountingHost host;
     KeyMap keys;
     FakeDocument* document { nullptr };
     std::unique_ptr<ReaderController> controller;

@@ -20,11 +20,9 @@ namespace {
 using test::FakeDocument;
 
 // A window that remembers what the controller asked of it.
-class RecordingHost final : public ReaderControllerHost {
+class RecordingHost final : public WindowlessHost {
 public:
     void invalidateAll() override { ++invalidated; }
-    void invalidateRect(const Rect&) override { }
-    void repaintRect(const Rect&) override { }
     void runTimer(ReaderTimer timer, std::int32_t periodMs) override { timers[timer] = periodMs; }
     void stopTimer(ReaderTimer timer) override { timers.erase(timer); }
     void queueCommand(int id) override { queue.queue(id); }
@@ -32,7 +30,6 @@ public:
     bool autoscrollActive() const override { return autoscroll; }
     void setAutoscrollActive(bool active) override { autoscroll = active; }
     void setClipboardText(std::u16string_view text) override { clipboard = text; }
-    void beep() override { }
     void reportError(std::string_view message) override { messages.emplace_back(message); }
 
     bool running(ReaderTimer timer) const { return timers.count(timer) != 0; }

@@ -21,18 +21,11 @@
 namespace zelbo::test {
 
 // A window that counts what the controller asked of it.
-class TapHost final : public ReaderControllerHost {
+class TapHost final : public WindowlessHost {
 public:
-    void invalidateAll() override { }
-    void invalidateRect(const Rect&) override { }
     void repaintRect(const Rect&) override { ++repaints; }
-    void runTimer(ReaderTimer, std::int32_t) override { }
-    void stopTimer(ReaderTimer) override { }
     void queueCommand(int id) override { queue.queue(id); }
     int lastQueuedCommand() const override { return queue.last(); }
-    bool autoscrollActive() const override { return false; }
-    void setAutoscrollActive(bool) override { }
-    void setClipboardText(std::u16string_view) override { }
     void beep() override { ++beeps; }
     void reportError(std::string_view message) override { messages.emplace_back(message); }
     void configureDictionaries() override { ++dialogs; }

@@ -59,22 +59,6 @@ std::optional<std::filesystem::path> gcideDicq()
     return built;
 }
 
-class NoWindow final : public ReaderControllerHost {
-public:
-    void invalidateAll() override { }
-    void invalidateRect(const Rect&) override { }
-    void repaintRect(const Rect&) override { }
-    void runTimer(ReaderTimer, std::int32_t) override { }
-    void stopTimer(ReaderTimer) override { }
-    void queueCommand(int) override { }
-    int lastQueuedCommand() const override { return 0; }
-    bool autoscrollActive() const override { return false; }
-    void setAutoscrollActive(bool) override { }
-    void setClipboardText(std::u16string_view) override { }
-    void beep() override { }
-    void reportError(std::string_view) override { }
-};
-
 // The reading view over the English book at 480 x 800, the dictionary
 // configured, and the window points of the words of one page.
 struct Reader {
@@ -139,7 +123,7 @@ struct Reader {
     QImage surface;
     QPainter painter;
     QtDrawDevice device;
-    NoWindow host;
+    WindowlessHost host;
     KeyMap keys;
     std::unique_ptr<ReaderController> view;
     std::vector<Point> words;

@@ -37,18 +37,8 @@ const Command& tapCommand()
 }
 
 // The view's window, which has nothing to show: beeps and messages are noted.
-class ToolHost final : public ReaderControllerHost {
+class ToolHost final : public WindowlessHost {
 public:
-    void invalidateAll() override { }
-    void invalidateRect(const Rect&) override { }
-    void repaintRect(const Rect&) override { }
-    void runTimer(ReaderTimer, std::int32_t) override { }
-    void stopTimer(ReaderTimer) override { }
-    void queueCommand(int) override { }
-    int lastQueuedCommand() const override { return 0; }
-    bool autoscrollActive() const override { return false; }
-    void setAutoscrollActive(bool) override { }
-    void setClipboardText(std::u16string_view) override { }
     void beep() override { ++beeps; }
     void reportError(std::string_view message) override { std::cerr << "Error: " << message << '\n'; }
 
