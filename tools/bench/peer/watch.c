@@ -132,9 +132,6 @@ static void settle_page(uint64_t before, double start, double first_timeout, dou
         usleep(2000);
     }
     *last = changed < 0 ? -1 : changed - start;
-    if (getenv("WATCH_DEBUG"))
-        for (int i = 0; i < kept; ++i)
-            fprintf(stderr, "page %.1f %016llx\n", times[i], (unsigned long long)pages[i]);
     if (page_last && kept > 0) {
         for (int i = 0; i < kept; ++i) {
             if (pages[i] == pages[kept - 1]) {
