@@ -395,16 +395,22 @@ bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
     sqlite3_extended_result_codes(m_db, 1);
     // Decided before anything is written, so another program's database, or
     // one of a newer layout, stays exactly as it was.
-    // One statement, so both come from the same snapshot even while another
+    // One statement, so all come from the same snapshot even while another
     // process is creating the tables.
-    auto state = pragmaText(m_db, "SELECT (SELECT user_version FROM pragma_user_version) || ',' || (SELECT count(*) FROM sqlite_schema)");
+    auto state = pragmaText(m_db,
+        "SELECT (SELECT user_version FROM pragma_user_version) || ',' || (SELECT count(*) FROM sqlite_schema) || ','"
+        " || (SELECT count(*) FROM sqlite_schema WHERE (type, name) IN (VALUES ('table', 'settings_keys'),"
+        " ('index', 'settings_keys_parent'), ('table', 'settings_values')))");
     auto comma = state.find(',');
-    if (comma == std::string::npos) {
+    auto secondComma = comma == std::string::npos ? comma : state.find(',', comma + 1);
+    if (secondComma == std::string::npos) {
         why = "it cannot be read (" + errorText(m_db) + ")";
         return false;
     }
     auto version = std::atoi(state.c_str());
     auto tables = std::atoi(state.c_str() + comma + 1);
+    // All of the schema's tables and index are there already.
+    const bool complete = std::atoi(state.c_str() + secondComma + 1) == 3;
     if (version > SchemaVersion) {
         why = "it was written by a newer version of the program";
         return false;
@@ -425,6 +431,10 @@ bool SqliteSettingsStore::prepareSchema(bool writeAheadLog, std::string& why)
         // Each commit is synced, so a write survives a power loss too.
         execute(m_db, "PRAGMA synchronous = FULL");
     }
+    // Nothing to create: a start that only reads writes nothing, and waits
+    // for no sync of the disk before its window shows.
+    if (version == SchemaVersion && complete)
+        return true;
     bool created = execute(m_db, "BEGIN IMMEDIATE") && execute(m_db, SchemaSql)
         && execute(m_db, ("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str()) && execute(m_db, "COMMIT");
     if (!created) {

@@ -3,9 +3,6 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace zelbo {
 
 // The receiving side, owned by the first start's frame. Connections from other
@@ -13,7 +10,8 @@ namespace zelbo {
 // in time is dropped. A well-formed message is passed on through `received`
 // (synchronously, so the receiver can post its own request) and then answered.
 // At most 8 connections wait for their message at once, each holding at most
-// one message; more are closed as they come.
+// one message; more are closed as they come. Plain sockets watched by the
+// event loop: the reader loads no network library for this one socket.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +29,13 @@ signals:
     void received(const QString& commandLine);
 
 private:
-    void acceptConnections();
-    void readFrom(QLocalSocket* socket);
+    class Connection;
 
-    QLocalServer* m_server;
+    void acceptConnections();
+    void readFrom(Connection& connection);
+
+    int m_socket { -1 };
+    QString m_socketPath;
     int m_pending { 0 };
 };
 

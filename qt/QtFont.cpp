@@ -31,15 +31,15 @@ std::int32_t QtFont::advance(const char16_t* text, std::int32_t index, std::int3
     auto& page = m_pages[c >> 8];
     if (!page) {
         page = std::make_unique<Page>();
-        const char16_t first = static_cast<char16_t>(c & 0xFF00);
-        for (int i = 0; i < 256; ++i) {
-            const char16_t code = static_cast<char16_t>(first + i);
-            (*page)[static_cast<std::size_t>(i)] = QChar::isSurrogate(code)
-                ? 0
-                : static_cast<std::int16_t>(m_metrics.horizontalAdvance(QChar(code)));
-        }
+        page->fill(Unmeasured);
     }
-    return (*page)[c & 0xFF];
+    std::int16_t& width = (*page)[c & 0xFF];
+    // Measured as each unit is first met, never a whole page at once: a code
+    // the font lacks (control codes, rare letters) sends the font system
+    // through its fallback fonts, loading each.
+    if (width == Unmeasured)
+        width = QChar::isSurrogate(c) ? 0 : static_cast<std::int16_t>(m_metrics.horizontalAdvance(QChar(c)));
+    return width;
 }
 
 TextExtent QtFont::measureText(const char16_t* text, std::int32_t count, std::int32_t maxExtent,

@@ -35,6 +35,8 @@ public:
 
 private:
     using Page = std::array<std::int16_t, 256>;
+    // No advance is this wide.
+    static constexpr std::int16_t Unmeasured = INT16_MIN;
 
     QFont m_font;
     QFontMetrics m_metrics;

@@ -4,12 +4,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace zelbo {
@@ -111,27 +113,90 @@ std::optional<unsigned> peerUid(qintptr socketDescriptor)
     return static_cast<unsigned>(credentials.uid);
 }
 
+namespace {
+
+// Waits until `socket` is ready for `events` or the deadline passes.
+bool waitFor(int socket, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry { socket, events, 0 };
+        auto left = deadline.remainingTime();
+        int ready = ::poll(&entry, 1, static_cast<int>(std::min<qint64>(left, 60000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
+// Connects to a local socket; a full backlog (the other start is busy) is
+// tried again until the deadline.
+bool connectTo(int socket, const sockaddr_un& address, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EINPROGRESS) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            return waitFor(socket, POLLOUT, deadline)
+                && ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        if (errno != EAGAIN || deadline.hasExpired())
+            return false;
+        ::usleep(10000);
+    }
+}
+
+}
+
 bool sendHandOver(const QString& socketPath, const QString& commandLine, int timeoutMs)
 {
     if (socketPath.isEmpty())
         return false;
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+
     QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
         return false;
-    // The runtime folder is the user's own, but a socket that another user
-    // managed to put there gets nothing.
-    auto uid = peerUid(socket.socketDescriptor());
-    if (!uid || *uid != ::getuid())
-        return false;
-    socket.write(encodeHandOver(commandLine));
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    auto answered = [&] {
+        if (!connectTo(socket, address, deadline))
             return false;
-    }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == HandOverAck;
+        // The runtime folder is the user's own, but a socket that another
+        // user managed to put there gets nothing.
+        auto uid = peerUid(socket);
+        if (!uid || *uid != ::getuid())
+            return false;
+        const QByteArray message = encodeHandOver(commandLine);
+        for (qsizetype sent = 0; sent < message.size();) {
+            ssize_t count = ::send(socket, message.constData() + sent, static_cast<size_t>(message.size() - sent),
+                MSG_NOSIGNAL);
+            if (count > 0)
+                sent += count;
+            else if (count < 0 && errno != EINTR && (errno != EAGAIN || !waitFor(socket, POLLOUT, deadline)))
+                return false;
+        }
+        for (;;) {
+            char answer = 0;
+            ssize_t count = ::recv(socket, &answer, 1, 0);
+            if (count == 1)
+                return answer == HandOverAck;
+            if (count == 0 || (errno != EINTR && (errno != EAGAIN || !waitFor(socket, POLLIN, deadline))))
+                return false;
+        }
+    }();
+    ::close(socket);
+    return answered;
 }
 
 }

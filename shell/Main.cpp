@@ -4,6 +4,7 @@
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
+#include "shell/ReaderStyle.h"
 #include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
@@ -21,11 +22,14 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -123,10 +127,17 @@ int main(int argc, char** argv)
     // The reader needs no bus; a desktop session, which has one, is unaffected.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // The font configuration (some fifty files and the font caches) is read
+    // on first use of a font, after the book loads and before its first page
+    // shows. Nothing uses fonts before the window's first paint, so another
+    // thread reads it meanwhile; should a font be needed sooner, the font
+    // library settles it between the two readers.
+    std::jthread fontConfiguration([] { FcInit(); });
     // Caught from the start: a signal that comes while Qt starts is kept in
     // the pipe and closes the reader once its event loop runs.
     const bool signalsCaught = catchTerminationSignals();
     ReaderApp app(argc, argv);
+    QApplication::setStyle(new ReaderStyle(QApplication::style()->name()));
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
     QTranslator ownTexts;
@@ -166,6 +177,7 @@ int main(int argc, char** argv)
             QSize size(std::min(available.width(), available.height() * 3 / 4), available.height());
             frame.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
         }
+        fontConfiguration.join();
         app.setMainWindow(&frame);
         installOpenDialog(frame);
         frame.show();

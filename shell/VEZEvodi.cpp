@@ -1,5 +1,6 @@
 #include "shell/VEZEvodi.h"
 
+#include "shell/BarIcons.h"
 #include "shell/DictionariesDialog.h"
 #include "shell/FirstPagePreview.h"
 #include "shell/LoadProgressWindow.h"
@@ -22,6 +23,7 @@
 #include "reading/FileState.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QIcon>
@@ -47,22 +49,23 @@ constexpr int RecentFilesShown = 8;
 // pixels, as the touch platforms' guidelines recommend (44 to 48).
 constexpr int TouchTargetSize = 48;
 
-// The command-bar buttons in their order, with their icons and tool tips.
+// The command-bar buttons in their order, with their icons (by name, see
+// BarIcons.h) and tool tips.
 struct BarButton {
     int id;
     const char* icon;
     const char* toolTip;
 };
 constexpr BarButton BarButtons[] = {
-    { command::ToolsMenuButton, ":/icons/tools.svg", "" },
-    { command::OptionsMenuButton, ":/icons/options.svg", "" },
-    { command::Back, ":/icons/back.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Back") },
-    { command::Forward, ":/icons/forward.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Forward") },
-    { command::Contents, ":/icons/contents.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Table of contents and bookmarks...") },
-    { command::AddBookmark, ":/icons/bookmark.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Add a bookmark...") },
-    { command::Find, ":/icons/find.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find...") },
-    { command::FindNext, ":/icons/findnext.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find next") },
-    { command::Copy, ":/icons/copy.svg", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Copy") },
+    { command::ToolsMenuButton, "tools", "" },
+    { command::OptionsMenuButton, "options", "" },
+    { command::Back, "back", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Back") },
+    { command::Forward, "forward", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Forward") },
+    { command::Contents, "contents", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Table of contents and bookmarks...") },
+    { command::AddBookmark, "bookmark", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Add a bookmark...") },
+    { command::Find, "find", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find...") },
+    { command::FindNext, "findnext", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Find next") },
+    { command::Copy, "copy", QT_TRANSLATE_NOOP("zelbo::VEZEvodi", "Copy") },
 };
 
 // A menu row: an item, a separator (id 0), or the place of a pop-up (id -1).
@@ -134,7 +137,7 @@ VEZEvodi::VEZEvodi(ReaderContext& context)
     : m_context(context)
 {
     initIconResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zelbo-reader.svg")));
+    setWindowIcon(readerWindowIcon(qApp->devicePixelRatio()));
     setWindowTitle(tr("Zelbo Reader"));
 
     auto* placeholder = new PlaceholderView(this);
@@ -191,11 +194,12 @@ void VEZEvodi::buildCommandBar()
     m_commandBar->setMovable(false);
     m_commandBar->setFloatable(false);
     const bool touch = touchScreenPresent();
-    m_commandBar->setIconSize(touch ? QSize(24, 24) : QSize(16, 16));
+    const int iconSize = touch ? 24 : 16;
+    m_commandBar->setIconSize(QSize(iconSize, iconSize));
     m_commandBar->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const auto& button : BarButtons) {
         QAction* action = makeAction(button.id, QString());
-        action->setIcon(QIcon(QString::fromLatin1(button.icon)));
+        action->setIcon(barIcon(QString::fromLatin1(button.icon), iconSize, qApp->devicePixelRatio()));
         m_commandBar->addAction(action);
         if (QWidget* widget = m_commandBar->widgetForAction(action); widget && touch)
             widget->setMinimumSize(TouchTargetSize, TouchTargetSize);

@@ -135,6 +135,46 @@ TEST(SqliteSettingsStoreTest, KeepsEverythingAcrossReopeningAndSeparatesRoots)
     EXPECT_EQ(SqliteSettingsStore(path, "Software\\Zelbo\\third").getInt("Parameters", "FontSize", 0), 0);
 }
 
+// A start only reads: it must neither write nor wait for the disk. A
+// database that lacks part of the schema still gets it.
+TEST(SqliteSettingsStoreTest, OpeningACompleteDatabaseWritesNothingAndAnIncompleteOneIsCompleted)
+{
+    test::TemporaryFolder folder;
+    auto path = folder / "settings.sqlite";
+    auto wal = folder / "settings.sqlite-wal";
+    auto walBytes = [&] { return std::filesystem::exists(wal) ? std::filesystem::file_size(wal) : 0; };
+    {
+        SqliteSettingsStore store(path, TestRoot);
+        ASSERT_TRUE(store.isPersistent()) << store.problem();
+        store.writeInt("Parameters", "FontSize", 18);
+    }
+    {
+        SqliteSettingsStore store(path, TestRoot);
+        ASSERT_TRUE(store.isPersistent()) << store.problem();
+        EXPECT_EQ(store.getInt("Parameters", "FontSize", 0), 18);
+        EXPECT_EQ(walBytes(), 0u);
+    }
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX settings_keys_parent", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    {
+        SqliteSettingsStore store(path, TestRoot);
+        ASSERT_TRUE(store.isPersistent()) << store.problem();
+        EXPECT_EQ(store.getInt("Parameters", "FontSize", 0), 18);
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'settings_keys_parent'",
+                  -1, &statement, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 TEST(SqliteSettingsStoreTest, EveryReportedWriteSurvivesTheWriterBeingKilled)
 {
     test::TemporaryFolder folder;
