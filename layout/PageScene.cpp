@@ -61,7 +61,9 @@ void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTa
         painter.fillRect(rest, colors.color(ColorTable::Background));
 
     Rect strip { 0, geometry.pageHeight - StatusHeight, geometry.pageWidth, geometry.pageHeight };
-    if (scene.showProgress && strip.intersects(pageUpdate)) {
+    if (scene.showProgress && !scene.progressKnown && strip.intersects(pageUpdate)) {
+        painter.fillRect(strip, colors.color(ColorTable::Background));
+    } else if (scene.showProgress && strip.intersects(pageUpdate)) {
         StatusLine status;
         status.clockEnable = scene.clockEnable;
         status.clockAreaWidth = scene.clockAreaWidth;

@@ -24,6 +24,9 @@ struct PageScene {
     const FileState* fileState { nullptr };
     std::int32_t margin { 3 };
     bool showProgress { true };
+    // False for a preview of a book still loading: the status strip is left
+    // blank, since its gauge and page number would be the preview's.
+    bool progressKnown { true };
     // The status line: the clock and battery when the clock is on, and the
     // width kept for them at the right end.
     bool clockEnable { true };

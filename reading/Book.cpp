@@ -36,7 +36,11 @@ Book::Book(const DocumentContext& context, std::string path)
 {
 }
 
-Book::~Book() = default;
+Book::~Book()
+{
+    if (m_displayOnly)
+        m_fileState.abandon();
+}
 
 std::unique_ptr<Book> Book::open(
     const DocumentContext& context, const std::string& path, ProgressFactory progress, IndexCache* cache)
@@ -195,6 +199,8 @@ bool Book::reloadKeepingChoices()
 
 void Book::savePosition(const Position& position)
 {
+    if (m_displayOnly)
+        return;
     m_fileState.setPosition(position);
     if (m_fileState.saveValue())
         m_fileState.saveBookmarks();

@@ -131,6 +131,8 @@ public:
     std::u16string paragraphText(std::int32_t body, std::int32_t index) override;
 
 private:
+    friend class BookPreview;
+
     Book(const DocumentContext& context, std::string path);
 
     static std::unique_ptr<Book> build(const DocumentContext& context, std::unique_ptr<DataSource> source,
@@ -158,6 +160,8 @@ private:
     std::string m_path;
     FileState m_fileState;
     ProgressFactory m_progressFactory;
+    // A preview's book: shown, never recorded (no position, no state).
+    bool m_displayOnly { false };
 };
 
 }

@@ -215,6 +215,17 @@ std::unique_ptr<Document> IndexCache::load(
     return document;
 }
 
+bool IndexCache::holds(const Key& key) const
+{
+    FileOpenError error;
+    std::unique_ptr<File> file = File::open(fileFor(key.path).string(), error);
+    if (!file)
+        return false;
+    IndexReader in(*file);
+    Key saved;
+    return readKey(in, saved) && saved == key;
+}
+
 void IndexCache::store(const Key& key, const Document& document, std::span<const ContentsRecord> contents,
     std::chrono::nanoseconds loadTime)
 {

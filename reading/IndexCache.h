@@ -74,6 +74,10 @@ public:
     std::unique_ptr<Document> load(
         const Key& key, const DocumentContext& context, ByteStream& stream, ContentsSink* contents);
 
+    // Whether a file saved for exactly this key is there (its key is read,
+    // the rest is left to load): a book about to open from its index.
+    bool holds(const Key& key) const;
+
     // Saves the index of a document just loaded for the key, with the
     // contents entries its load gave, when the load took at least the
     // minimum; then drops the least recently used files beyond the limit.

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
 namespace zelbo {
 
-// The pane the frame shows until the first book is open: plain white, and it
-// handles no commands.
+// The pane the frame shows until the first book is open: plain white, or the
+// first page of the book being loaded, and it handles no commands.
 class PlaceholderView final : public QWidget {
 public:
     explicit PlaceholderView(QWidget* parent = nullptr)
@@ -18,6 +20,26 @@ public:
         setAutoFillBackground(true);
         setFocusPolicy(Qt::StrongFocus);
     }
+
+    // A page painted ahead of the book (firstPagePreview), or none.
+    void setPreview(QImage page)
+    {
+        m_preview = std::move(page);
+        update();
+    }
+    bool hasPreview() const { return !m_preview.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_preview.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), m_preview);
+    }
+
+private:
+    QImage m_preview;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "shell/BarIcons.h"
 #include "shell/DictionariesDialog.h"
+#include "shell/FirstPagePreview.h"
 #include "shell/LoadProgressWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ReaderApp.h"
@@ -516,15 +517,21 @@ bool VEZEvodi::startupOpen()
             return false;
         }
         ErrorWatch watch(m_context.reporter);
+        showFirstPage(path);
         book = openBook(path);
         if (book)
             break;
+        // A book that did not open shows nothing of itself, not even while
+        // its message is up.
+        dropFirstPage();
         if (!retried && isQuoted(path)) {
             retried = true;
             path = path.substr(1, path.size() - 2);
+            showFirstPage(path);
             book = openBook(path);
             if (book)
                 break;
+            dropFirstPage();
         }
         // A cause already reported while opening is the one message.
         if (!watch.reported())
@@ -569,6 +576,26 @@ void VEZEvodi::openHandedOver(const std::string& path)
     std::string chosen = chooseInArchive(path);
     if (!chosen.empty())
         openPathInView(chosen);
+}
+
+void VEZEvodi::showFirstPage(const std::string& path)
+{
+    auto* placeholder = dynamic_cast<PlaceholderView*>(m_pane);
+    if (!placeholder || m_isReaderView || m_dictionaryMode)
+        return;
+    QImage page = firstPagePreview(
+        m_context, absoluteBookPath(path), placeholder->size(), placeholder->devicePixelRatioF());
+    if (page.isNull())
+        return;
+    placeholder->setPreview(std::move(page));
+    // Now: the load that follows keeps the event loop waiting.
+    placeholder->repaint();
+}
+
+void VEZEvodi::dropFirstPage()
+{
+    if (auto* placeholder = dynamic_cast<PlaceholderView*>(m_pane); placeholder && placeholder->hasPreview())
+        placeholder->setPreview(QImage());
 }
 
 void VEZEvodi::installReaderView(std::unique_ptr<Book> book)

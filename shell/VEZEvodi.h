@@ -131,6 +131,11 @@ private:
     void openRecent(int index);
     void openWithDialog();
     void installReaderView(std::unique_ptr<Book> book);
+    // While the placeholder shows: paints the first page of a big book about
+    // to load (firstPagePreview), before its load keeps the event loop
+    // waiting; and takes it away again.
+    void showFirstPage(const std::string& path);
+    void dropFirstPage();
     // The Open file dialog inside an archive (which gives its book at once
     // when it holds one only); the folder it ends in, when another, becomes
     // "OpenPath". Empty when cancelled or without a dialog.

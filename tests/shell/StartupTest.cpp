@@ -1,3 +1,5 @@
+#include "shell/FirstPagePreview.h"
+#include "shell/PlaceholderView.h"
 #include "shell/ReaderView.h"
 #include "shell/VEZEvodi.h"
 
@@ -6,6 +8,8 @@
 #include "layout/PageFormatter.h"
 #include "reading/FileState.h"
 #include "tests/shell/ShellTestSupport.h"
+
+#include <QLayout>
 
 namespace zelbo {
 namespace {
@@ -168,6 +172,66 @@ TEST_F(StartupTest, ArchiveOnTheCommandLineIsBrowsedAndAFailedPathAsksAgain)
     store().deleteSection("Bookmarks");
     EXPECT_FALSE(cancelled.startupOpen());
     EXPECT_EQ(*messages, std::vector<std::string> { NoFile });
+}
+
+
+// The frame as the window shows it, its pane at its final size.
+void layOut(VEZEvodi& frame)
+{
+    frame.resize(480, 640);
+    frame.layout()->activate();
+}
+
+TEST_F(StartupTest, BigBookShowsItsFirstPageAheadAndThenOpensWholeAtItsStart)
+{
+    auto path = writeBook("big.txt", 60000);
+    setCommandLine(path.string());
+    VEZEvodi frame(context());
+    layOut(frame);
+    ASSERT_FALSE(firstPagePreview(context(), path.string(), frame.pane()->size(), 1.0).isNull());
+
+    ASSERT_TRUE(frame.startupOpen());
+    EXPECT_TRUE(messages->empty());
+    ASSERT_TRUE(frame.isReaderView());
+    EXPECT_EQ(frame.readerView()->book()->paragraphCount(0), 60000);
+    EXPECT_EQ(pageStart(frame), Position {});
+    EXPECT_EQ(FileState::recentFiles(10, store()).paths, std::vector<std::string> { path.string() });
+}
+
+// A FictionBook whose start loads, so it gets a preview, and whose whole
+// load the parser stops (entities that expand past its limit, far after the
+// start): the message and the state are those of the load alone.
+TEST_F(StartupTest, AFailedLoadAfterItsPreviewEndsAsWithoutIt)
+{
+    std::string book = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE FictionBook [\n<!ENTITY a \""
+        + std::string(1000, 'a') + "\">\n<!ENTITY b \"";
+    for (int i = 0; i < 100; ++i)
+        book += "&a;";
+    book += "\">\n<!ENTITY c \"";
+    for (int i = 0; i < 100; ++i)
+        book += "&b;";
+    book += "\">\n]>\n<FictionBook><body><section>\n";
+    for (int i = 0; book.size() < (4u << 20) + 4096; ++i)
+        book += "<p>Paragraph " + std::to_string(i) + " of a book whose end the parser refuses to expand.</p>\n";
+    book += "<p>&c;&c;</p>\n</section></body></FictionBook>\n";
+    auto path = folder / "refused.fb2";
+    test::writeFileBytes(path, book);
+
+    ASSERT_FALSE(Book::open(context(), path.string()));
+    const std::vector<std::string> alone = *messages;
+    ASSERT_EQ(alone.size(), 1u);
+    messages->clear();
+    ASSERT_TRUE(FileState::recentFiles(10, store()).paths.empty());
+
+    setCommandLine(path.string());
+    VEZEvodi frame(context());
+    layOut(frame);
+    ASSERT_FALSE(firstPagePreview(context(), path.string(), frame.pane()->size(), 1.0).isNull());
+    EXPECT_FALSE(frame.startupOpen());
+    EXPECT_EQ(*messages, alone);
+    EXPECT_FALSE(frame.isReaderView());
+    EXPECT_FALSE(static_cast<PlaceholderView*>(frame.pane())->hasPreview());
+    EXPECT_TRUE(FileState::recentFiles(10, store()).paths.empty());
 }
 
 }

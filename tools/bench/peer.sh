@@ -137,7 +137,7 @@ for line in open(sys.argv[1]):
     book, program, metric, value = line.split()
     if float(value) >= 0:
         values.setdefault((book, metric), {}).setdefault(program, []).append(float(value))
-metrics = ["first_pixel", "first_page", "page_turn_median", "page_turn_max", "end", "at49", "reopen", "peak_kb"]
+metrics = ["first_pixel", "first_page", "first_text", "page_turn_median", "page_turn_max", "end", "at49", "reopen", "peak_kb"]
 print("| book | step | ours | fbreader | ours/fbreader |")
 print("|---|---|---:|---:|---:|")
 for book in dict.fromkeys(b for b, _ in values):

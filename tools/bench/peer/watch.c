@@ -5,7 +5,11 @@
  * screen before it stays quiet. The steps come as arguments before "--" and
  * the program's command line after it:
  *
- *   start             first_pixel (first change) and first_page (settled)
+ *   start             first_pixel (first change), first_page (settled) and
+ *                     first_text (when the largest window's page area,
+ *                     between its bars, first showed what it shows settled:
+ *                     the page that stays was on screen, whatever the bars
+ *                     or a passing window did after)
  *   key:NAME[:LABEL]  a key press (an X keysym name); prints LABEL
  *   quiet:NAME        a key press, waited for but not printed
  *   click:FX:FY:LABEL[:BUTTON] a click (button 1 unless given) at a fraction
@@ -49,28 +53,67 @@ static double now_ms(void)
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static uint64_t screen_hash(void)
+static uint64_t hash_rows(int top, int bottom)
+{
+    if (top < 0)
+        top = 0;
+    if (bottom > image->height)
+        bottom = image->height;
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = top; y < bottom; ++y) {
+        const uint64_t* words = (const uint64_t*)(image->data + (size_t)y * image->bytes_per_line);
+        for (size_t i = 0; i < (size_t)image->bytes_per_line / 8; ++i)
+            hash = (hash ^ words[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+/* Rows of the largest window kept out of its page area: the tool bar above,
+ * the status line below. */
+enum { BarTop = 40, BarBottom = 16 };
+static int largest_window(int* x, int* y, int* width, int* height, Window* window);
+
+/* The whole screen's hash; `page`, when given, gets that of the largest
+ * window's rows between its bars. */
+static uint64_t screen_hash_with_page(uint64_t* page)
 {
     XShmGetImage(display, root, image, 0, 0, AllPlanes);
-    const uint64_t* words = (const uint64_t*)image->data;
-    size_t count = (size_t)image->bytes_per_line * image->height / 8;
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ words[i]) * 1099511628211ull;
-    return hash;
+    if (page) {
+        int x = 0, y = 0, w = 0, h = 0;
+        Window window;
+        *page = largest_window(&x, &y, &w, &h, &window) ? hash_rows(y + BarTop, y + h - BarBottom) : 0;
+    }
+    return hash_rows(0, image->height);
+}
+
+static uint64_t screen_hash(void)
+{
+    return screen_hash_with_page(NULL);
 }
 
 /* Waits for the screen to differ from `before` (up to `first_timeout` ms)
  * and then to stay unchanged for `quiet` ms; gives the time of the first and
  * of the last change, relative to `start`. */
-static void settle(uint64_t before, double start, double first_timeout, double quiet, double* first, double* last)
+static void settle_page(uint64_t before, double start, double first_timeout, double quiet, double* first, double* last,
+    double* page_last)
 {
+    enum { Kept = 4096 };
+    static uint64_t pages[Kept];
+    static double times[Kept];
+    int kept = 0;
     uint64_t current = before;
     double changed = -1;
     *first = -1;
+    if (page_last)
+        *page_last = -1;
     for (;;) {
-        uint64_t hash = screen_hash();
+        uint64_t page = 0;
+        uint64_t hash = screen_hash_with_page(page_last ? &page : NULL);
         double t = now_ms();
+        if (page_last && (kept == 0 || page != pages[kept - 1]) && kept < Kept) {
+            pages[kept] = page;
+            times[kept++] = t - start;
+        }
         if (hash != current) {
             current = hash;
             changed = t;
@@ -89,6 +132,19 @@ static void settle(uint64_t before, double start, double first_timeout, double q
         usleep(2000);
     }
     *last = changed < 0 ? -1 : changed - start;
+    if (page_last && kept > 0) {
+        for (int i = 0; i < kept; ++i) {
+            if (pages[i] == pages[kept - 1]) {
+                *page_last = times[i];
+                break;
+            }
+        }
+    }
+}
+
+static void settle(uint64_t before, double start, double first_timeout, double quiet, double* first, double* last)
+{
+    settle_page(before, start, first_timeout, quiet, first, last, NULL);
 }
 
 static void press(const char* name)
@@ -219,8 +275,9 @@ int main(int argc, char** argv)
                 execvp(argv[split + 1], argv + split + 1);
                 _exit(127);
             }
-            settle(before, start, 20000, 2500, &first, &last);
-            printf("first_pixel %.1f\nfirst_page %.1f\n", first, last);
+            double text = -1;
+            settle_page(before, start, 20000, 2500, &first, &last, &text);
+            printf("first_pixel %.1f\nfirst_page %.1f\nfirst_text %.1f\n", first, last, last < 0 ? -1 : text);
             focus_program();
         } else if ((strcmp(fields[0], "key") == 0 || strcmp(fields[0], "quiet") == 0) && n >= 2) {
             double start = now_ms();
