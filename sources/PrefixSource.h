@@ -19,7 +19,8 @@ public:
     std::uint32_t blockSize() const override { return m_source->blockSize(); }
     int readBlock(unsigned char* buffer) override;
     void seekBlock(std::uint32_t position) override;
-    void describe(std::string& text) override { m_source->describe(text); }
+    void describe(Message& text) override { m_source->describe(text); }
+    using DataSource::describe;
 
     // The inner source's own size.
     std::uint32_t wholeSize() { return m_source->size(); }
