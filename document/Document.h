@@ -40,6 +40,9 @@ public:
     virtual void flushPictures() { }
     virtual std::int32_t bodyCount() const { return 1; }
     virtual std::u16string bodyName(std::int32_t /*body*/) const { return u"Main"; }
+    // Whether a body's name is the book's own: a first body without one is
+    // called "Main", a name the reader gives it.
+    virtual bool bodyNamedByBook(std::int32_t /*body*/) const { return false; }
     // A dictionary looks up a word; an XML book resolves a link id.
     virtual bool lookupWord(std::u16string_view /*word*/, Position& /*out*/) { return false; }
     // Whether the paragraph is where a link id leads (an XML book's element

@@ -473,6 +473,14 @@ std::u16string XmlDocument::bodyName(std::int32_t body) const
     return name ? std::u16string(name) : std::u16string();
 }
 
+bool XmlDocument::bodyNamedByBook(std::int32_t body) const
+{
+    if (!validBody(body))
+        return false;
+    const char16_t* name = m_bodies[static_cast<std::uint32_t>(body)].name;
+    return name && *name;
+}
+
 bool XmlDocument::lookupWord(std::u16string_view id, Position& out)
 {
     std::uint32_t record = 0;

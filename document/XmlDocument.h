@@ -115,6 +115,7 @@ public:
     std::size_t cachedPictureCount() const { return m_pictures.size(); }
     std::int32_t bodyCount() const override;
     std::u16string bodyName(std::int32_t body) const override;
+    bool bodyNamedByBook(std::int32_t body) const override;
     // Resolves a link id (the part of a target after '#') to the start of the
     // paragraph that carries it.
     bool lookupWord(std::u16string_view id, Position& out) override;

@@ -53,6 +53,8 @@ constexpr const char* CoreTextIds[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Position: %s"),
     QT_TRANSLATE_NOOP("CoreTexts", "Auto, detected: %s"),
     QT_TRANSLATE_NOOP("CoreTexts", "No open file"),
+    // The name of a book's first body when the book gives it none (Contents).
+    QT_TRANSLATE_NOOP("CoreTexts", "Main"),
     QT_TRANSLATE_NOOP("CoreTexts", "ZIP, stored"),
     QT_TRANSLATE_NOOP("CoreTexts", "ZIP, deflated (%s)"),
     QT_TRANSLATE_NOOP("CoreTexts", "PDB, packed (%s)"),

@@ -83,6 +83,11 @@ std::int32_t ContentsTree::bodiesShown(const Book& book)
     return count;
 }
 
+bool ContentsTree::isUnnamedFirstBody(std::int32_t data, Book& book)
+{
+    return data == ~0 && !book.document().bodyNamedByBook(0);
+}
+
 std::u16string ContentsTree::itemText(std::int32_t data, const FileState& contents, Book& book)
 {
     if (data < 0)

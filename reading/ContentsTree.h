@@ -58,6 +58,9 @@ struct ContentsTree {
     // The text of an item, as the tree asks for it when it shows the item:
     // a header's body name, an entry's title.
     static std::u16string itemText(std::int32_t data, const FileState& contents, Book& book);
+    // Whether the item is the header of a first body the book leaves
+    // unnamed, whose name "Main" is the reader's own text.
+    static bool isUnnamedFirstBody(std::int32_t data, Book& book);
 };
 
 // What a contents dialog ended with: nothing (Cancel), or the value of the

@@ -5,6 +5,7 @@
 #include "reading/Book.h"
 #include "reading/ContentsTree.h"
 #include "reading/FileState.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
 #include <QCoreApplication>
@@ -39,8 +40,11 @@ public:
 
     QVariant data(int column, int role) const override
     {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole))
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)) {
+            if (ContentsTree::isUnnamedFirstBody(m_value, m_book))
+                return coreText("Main");
             return toQString(ContentsTree::itemText(m_value, m_contents, m_book));
+        }
         return QTreeWidgetItem::data(column, role);
     }
 

@@ -460,11 +460,16 @@ bool ZipArchive::openMember(std::string_view name)
     const Node* member = it->second.get();
     m_seekPoints.clear();
     m_seekPointBytes = 0;
+    m_endPoint = 0;
     if (!member->stored) {
         // A multiple of the block size, since points are kept at block ends.
         std::uint32_t interval = std::max<std::uint32_t>(
             MinimumSeekInterval, member->uncompressedSize / (MaximumSeekPoints + 1) + 1);
         m_seekInterval = (interval + m_blockSize - 1) / m_blockSize * m_blockSize;
+        const std::uint32_t size = member->uncompressedSize;
+        const std::uint32_t lastInterval = size > 0 ? (size - 1) / m_seekInterval * m_seekInterval : 0;
+        const std::uint32_t nearEnd = size > EndReach ? (size - EndReach) / m_blockSize * m_blockSize : 0;
+        m_endPoint = nearEnd > lastInterval + EndReach ? nearEnd : 0;
         if (!m_inflate) {
             auto stream = std::make_unique<z_stream_s>();
             stream->zalloc = countedAlloc;
@@ -580,7 +585,8 @@ int ZipArchive::inflateBlock(unsigned char* buffer)
     }
     std::uint32_t written = wanted - stream.avail_out;
     m_position += written;
-    if (written == m_blockSize && m_position % m_seekInterval == 0 && m_position < m_member->uncompressedSize
+    if (written == m_blockSize && (m_position % m_seekInterval == 0 || m_position == m_endPoint)
+        && m_position < m_member->uncompressedSize
         && (m_seekPoints.empty() || m_seekPoints.back().output < m_position))
         keepSeekPoint();
     return static_cast<int>(written);
@@ -588,7 +594,7 @@ int ZipArchive::inflateBlock(unsigned char* buffer)
 
 void ZipArchive::keepSeekPoint()
 {
-    if (m_seekPoints.size() >= MaximumSeekPoints)
+    if (m_seekPoints.size() >= MaximumSeekPoints + (m_endPoint != 0 ? 1 : 0))
         return;
     const std::size_t before = m_zlibBytes;
     std::unique_ptr<z_stream_s, void (*)(z_stream_s*)> copy(new z_stream_s {}, endCopiedState);

@@ -85,7 +85,12 @@ public:
     // so going anywhere inflates at most one interval. The interval grows
     // with the member so that a member never keeps more than
     // MaximumSeekPoints of them; they go when another member is opened.
+    // One more point is kept EndReach before the end when the last interval
+    // point lies further back: the end of a book is where readers go (its
+    // last page, a FictionBook's notes), and it then costs no more than
+    // inflating EndReach.
     static constexpr std::uint32_t MinimumSeekInterval = 1024 * 1024;
+    static constexpr std::uint32_t EndReach = 256 * 1024;
     static constexpr std::size_t MaximumSeekPoints = 32;
     std::uint32_t seekPointInterval() const { return m_seekInterval; }
     std::size_t seekPointCount() const { return m_seekPoints.size(); }
@@ -163,6 +168,7 @@ private:
     // Bytes zlib holds for the stream and its copies, kept by its allocator.
     std::size_t m_zlibBytes { 0 };
     std::uint32_t m_seekInterval { MinimumSeekInterval };
+    std::uint32_t m_endPoint { 0 }; // 0: none
 };
 
 }

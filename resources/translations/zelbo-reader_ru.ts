@@ -514,6 +514,10 @@ Build %s</source>
         <source>Invalid format ID</source>
         <translation>Недопустимый номер формата</translation>
     </message>
+    <message>
+        <source>Main</source>
+        <translation>Основной текст</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>

@@ -4,6 +4,7 @@
 // English left.
 
 #include "shell/AboutDialog.h"
+#include "shell/ContentsDialog.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DictionariesDialog.h"
 #include "shell/Translations.h"
@@ -386,6 +387,35 @@ TEST_F(RussianInterfaceTest, TheAboutBoxShowsNoEnglish)
     });
     frame->dispatchCommand(command::About);
     EXPECT_TRUE(shown);
+}
+
+// A first body the book leaves unnamed is headed by the reader's own name for
+// it, in Russian; a body the book names keeps its name.
+TEST_F(RussianInterfaceTest, TheContentsNameAnUnnamedFirstBodyInRussian)
+{
+    const auto path = folder / "bodies.fb2";
+    test::writeFileBytes(path,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+        "<body><section><title><p>One</p></title><p>text</p></section></body>"
+        "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>note</p></section></body>"
+        "</FictionBook>");
+    app().setCommandLine(QString::fromStdString(path.string()));
+    frame = std::make_unique<VEZEvodi>(context());
+    frame->resize(320, 480);
+    frame->show();
+    ASSERT_TRUE(frame->startupOpen());
+
+    QStringList headers;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<ContentsDialog*>(QApplication::activeModalWidget())) {
+            for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i)
+                headers << dialog->tree()->topLevelItem(i)->text(0);
+            dialog->reject();
+        }
+    });
+    frame->dispatchCommand(command::Contents);
+    EXPECT_EQ(headers, (QStringList { QStringLiteral("Основной текст"), QStringLiteral("notes") }));
 }
 
 TEST_F(RussianInterfaceTest, TheCoreMessagesAreTranslatedBeforeTheirValuesGoIn)

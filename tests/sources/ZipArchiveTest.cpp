@@ -633,6 +633,38 @@ TEST(ZipArchive, SeekPointsGiveTheBytesOfAFreshInflate)
     EXPECT_EQ(zip.archive->seekPointBytes(), 0u);
 }
 
+TEST(ZipArchive, APointNearTheEndKeepsTheLastPagesNear)
+{
+    // Two intervals and 600 KiB: the last interval point is 600 KiB from the
+    // end, so one more is kept EndReach before it.
+    const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
+    Bytes text = sampleText(2 * interval + 600 * 1024, 11);
+    ArchiveFile zip(ZipWriter().build({ { "a.txt", text } }));
+    ASSERT_TRUE(zip.archive->readDirectory());
+    ASSERT_TRUE(zip.archive->openMember("a.txt"));
+    ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
+    ASSERT_EQ(readOpenMember(*zip.archive), text);
+    EXPECT_EQ(zip.archive->seekPointCount(), 3u);
+
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t block = test::TestBlockSize;
+    const std::uint32_t nearEnd = (size - ZipArchive::EndReach) / block * block;
+    for (std::uint32_t at : { size - 1, nearEnd + 1, nearEnd, nearEnd - 1, size - 300, 2 * interval + 1, nearEnd + block }) {
+        stream.seek(at);
+        char bytes[300];
+        int got = stream.read(bytes, sizeof bytes);
+        ASSERT_EQ(Bytes(bytes, static_cast<std::size_t>(std::max(got, 0))), text.substr(at, sizeof bytes)) << "at " << at;
+    }
+
+    // A member whose last interval point is that near already keeps no more.
+    Bytes shorter = sampleText(2 * interval + 100 * 1024, 12);
+    ArchiveFile other(ZipWriter().build({ { "b.txt", shorter } }));
+    ASSERT_TRUE(other.archive->readDirectory());
+    ASSERT_TRUE(other.archive->openMember("b.txt"));
+    ASSERT_EQ(readOpenMember(*other.archive), shorter);
+    EXPECT_EQ(other.archive->seekPointCount(), 2u);
+}
+
 TEST(ZipArchive, SeekPointsAreBoundedForAnyMemberSize)
 {
     // Only the recorded size sets the interval; the data may end long before.

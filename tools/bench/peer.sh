@@ -123,8 +123,11 @@ for round in $(seq "$rounds"); do
         if [ $((round % 2)) -eq 1 ]; then order="ours peer"; else order="peer ours"; fi
         for program in $order; do
             zelbo_log "round $round: $program $book"
-            { run "$program" "$book" fresh; run "$program" "$book" again; } \
+            { run "$program" "$book" fresh || true; run "$program" "$book" again || true; } \
                 | sed "s|^|$book $program |" >>"$results"
+            # A program that outlived its watcher (or forked away from it)
+            # would hold the pipe open and skew the next run.
+            pkill -KILL -f "$books/" 2>/dev/null || true
         done
     done
 done

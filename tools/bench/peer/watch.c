@@ -29,6 +29,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -272,6 +273,16 @@ int main(int argc, char** argv)
             double start = now_ms();
             child = fork();
             if (child == 0) {
+                /* The program's output is not ours to pass on: a program
+                   that outlives the watcher would keep the reader of our
+                   output waiting for the end. Its own group, so that its
+                   helpers go with it. */
+                int null = open("/dev/null", O_WRONLY);
+                if (null >= 0) {
+                    dup2(null, STDOUT_FILENO);
+                    close(null);
+                }
+                setpgid(0, 0);
                 execvp(argv[split + 1], argv + split + 1);
                 _exit(127);
             }
@@ -316,6 +327,8 @@ int main(int argc, char** argv)
             kill(child, SIGKILL);
             waitpid(child, NULL, 0);
         }
+        /* Whatever it started and left behind. */
+        kill(-child, SIGKILL);
     }
     XShmDetach(display, &segment);
     shmdt(segment.shmaddr);
