@@ -117,7 +117,7 @@ void Book::loadThroughCache(IndexCache& cache)
     // A load that reported something (a book shown up to a break) is not
     // kept: opening the book again must say it again.
     if (key && m_document && !watch.reported())
-        cache.store(*key, *m_document, contents.entries(), std::chrono::steady_clock::now() - start);
+        cache.store(*key, *m_document, m_stream->source(), contents.entries(), std::chrono::steady_clock::now() - start);
 }
 
 std::unique_ptr<Book> Book::forDocument(

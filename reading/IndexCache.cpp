@@ -29,6 +29,9 @@ constexpr const char* Extension = ".zidx";
 
 enum class Kind : std::uint8_t { Text = 0, Xml = 1 };
 
+// No window of deflate data is longer.
+constexpr std::uint32_t MaximumWindow = 32 * 1024;
+
 std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t count)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -201,7 +204,22 @@ std::unique_ptr<Document> IndexCache::load(
             || !in.i32(entry.position.body) || !in.u32(entry.flags) || !in.i32(entry.level))
             return nullptr;
     }
-    if (!in.finish())
+    // Where the book's storage can start inflating again: a zipped book's
+    // far pages then cost no inflating from its start.
+    std::vector<ResumePoint> points;
+    if (!in.count(count, 13))
+        return nullptr;
+    points.resize(count);
+    for (ResumePoint& point : points) {
+        std::uint32_t window = 0;
+        if (!in.u32(point.output) || !in.u64(point.input) || !in.u8(point.bits) || !in.count(window, 1)
+            || window > MaximumWindow)
+            return nullptr;
+        point.window.resize(window);
+        if (!in.bytes(point.window.data(), window))
+            return nullptr;
+    }
+    if (!in.finish() || !stream.source().adoptResumePoints(std::move(points)))
         return nullptr;
 
     if (contents) {
@@ -226,8 +244,8 @@ bool IndexCache::holds(const Key& key) const
     return readKey(in, saved) && saved == key;
 }
 
-void IndexCache::store(const Key& key, const Document& document, std::span<const ContentsRecord> contents,
-    std::chrono::nanoseconds loadTime)
+void IndexCache::store(const Key& key, const Document& document, const DataSource& source,
+    std::span<const ContentsRecord> contents, std::chrono::nanoseconds loadTime)
 {
     if (m_folder.empty() || loadTime < m_limits.minimumLoad)
         return;
@@ -267,6 +285,15 @@ void IndexCache::store(const Key& key, const Document& document, std::span<const
             out.i32(entry.position.body);
             out.u32(entry.flags);
             out.i32(entry.level);
+        }
+        const std::vector<ResumePoint> points = source.resumePoints();
+        out.u32(static_cast<std::uint32_t>(points.size()));
+        for (const ResumePoint& point : points) {
+            out.u32(point.output);
+            out.u64(point.input);
+            out.u8(point.bits);
+            out.u32(static_cast<std::uint32_t>(point.window.size()));
+            out.bytes(point.window.data(), point.window.size());
         }
         written = out.finish();
     } catch (...) {

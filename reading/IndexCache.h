@@ -16,6 +16,7 @@
 namespace zelbo {
 
 class ByteStream;
+class DataSource;
 
 // The indexes of books that took long to load, kept in files of a folder, so
 // that opening such a book again reads its index instead of parsing it.
@@ -38,7 +39,7 @@ public:
         std::chrono::milliseconds minimumLoad { 150 };
     };
 
-    static constexpr std::uint32_t FormatVersion = 1;
+    static constexpr std::uint32_t FormatVersion = 2;
     static constexpr std::size_t HashedBytes = 64 * 1024;
 
     // What an index is valid for.
@@ -69,8 +70,9 @@ public:
         std::int32_t encoding) const;
 
     // The document saved for the key, over `stream`, with its contents
-    // entries given to `contents`; null on a miss or a file that does not
-    // check out, after which nothing has been given to `contents`.
+    // entries given to `contents` and its resume points to the stream's
+    // source; null on a miss or a file that does not check out, after which
+    // nothing has been given to either.
     std::unique_ptr<Document> load(
         const Key& key, const DocumentContext& context, ByteStream& stream, ContentsSink* contents);
 
@@ -79,11 +81,12 @@ public:
     bool holds(const Key& key) const;
 
     // Saves the index of a document just loaded for the key, with the
-    // contents entries its load gave, when the load took at least the
-    // minimum; then drops the least recently used files beyond the limit.
-    // Failures to write leave no file behind and are not reported.
-    void store(const Key& key, const Document& document, std::span<const ContentsRecord> contents,
-        std::chrono::nanoseconds loadTime);
+    // contents entries its load gave and the places its source can resume
+    // reading from, when the load took at least the minimum; then drops the
+    // least recently used files beyond the limit. Failures to write leave no
+    // file behind and are not reported.
+    void store(const Key& key, const Document& document, const DataSource& source,
+        std::span<const ContentsRecord> contents, std::chrono::nanoseconds loadTime);
 
     // The file an index for the book at `path` goes to.
     std::filesystem::path fileFor(const std::string& path) const;

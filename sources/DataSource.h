@@ -4,10 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelbo {
 
 class SettingsStore;
+
+// A place where reading a compressed content may start again without
+// inflating what comes before it, in a form a file can keep: `output` bytes of
+// the content come before it, its compressed data goes on at byte `input` of
+// the storage with the last `bits` bits of the byte before that, and `window`
+// is the content's last bytes before the point (32 KiB, fewer near its start)
+// that the data after it may refer back to.
+struct ResumePoint {
+    std::uint32_t output { 0 };
+    std::uint64_t input { 0 };
+    std::uint8_t bits { 0 };
+    std::vector<unsigned char> window;
+};
 
 // The block sizes a source may read in.
 inline constexpr std::uint32_t MinimumBlockSize = 8192;
@@ -39,6 +53,12 @@ public:
     // A short description of the storage and compression ("None" for a plain
     // file), as a message the reader shows in the user's language.
     virtual void describe(Message& text) = 0;
+    // The places a compressed source has kept so far; none for sources that
+    // can seek directly.
+    virtual std::vector<ResumePoint> resumePoints() const { return {}; }
+    // Takes places kept by an earlier reading of the very same storage in
+    // place of its own; false, changing nothing, when they do not fit it.
+    virtual bool adoptResumePoints(std::vector<ResumePoint> points) { return points.empty(); }
     // The description in English.
     void describe(std::string& text)
     {

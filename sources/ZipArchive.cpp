@@ -79,36 +79,8 @@ std::string sanitizedUtf8(std::string_view text)
     return out;
 }
 
-// zlib's memory goes through these, so that what the seek points hold can be
-// told exactly: each block carries its size in front, and the stream's
-// opaque pointer is the count of live bytes.
-constexpr std::size_t AllocationHeader = alignof(std::max_align_t);
-
-voidpf countedAlloc(voidpf opaque, uInt items, uInt size)
-{
-    const std::size_t bytes = std::size_t { items } * size;
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes + AllocationHeader));
-    if (!block)
-        return Z_NULL;
-    *reinterpret_cast<std::size_t*>(block) = bytes;
-    *static_cast<std::size_t*>(opaque) += bytes;
-    return block + AllocationHeader;
-}
-
-void countedFree(voidpf opaque, voidpf address)
-{
-    if (!address)
-        return;
-    auto* block = static_cast<unsigned char*>(address) - AllocationHeader;
-    *static_cast<std::size_t*>(opaque) -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-void endCopiedState(z_stream_s* stream)
-{
-    inflateEnd(stream);
-    delete stream;
-}
+// The window a raw inflate keeps: the output a back reference may reach.
+constexpr std::uint32_t WindowBytes = 32 * 1024;
 
 }
 
@@ -459,7 +431,6 @@ bool ZipArchive::openMember(std::string_view name)
         return false;
     const Node* member = it->second.get();
     m_seekPoints.clear();
-    m_seekPointBytes = 0;
     m_endPoint = 0;
     if (!member->stored) {
         // A multiple of the block size, since points are kept at block ends.
@@ -472,9 +443,6 @@ bool ZipArchive::openMember(std::string_view name)
         m_endPoint = nearEnd > lastInterval + EndReach ? nearEnd : 0;
         if (!m_inflate) {
             auto stream = std::make_unique<z_stream_s>();
-            stream->zalloc = countedAlloc;
-            stream->zfree = countedFree;
-            stream->opaque = &m_zlibBytes;
             // Raw deflate data: no zlib header, a 32 KiB window.
             if (inflateInit2(stream.get(), -MAX_WBITS) != Z_OK)
                 throw std::bad_alloc();
@@ -534,8 +502,8 @@ void ZipArchive::seekBlock(std::uint32_t position)
     // seek point, starts again from the nearest point before the target (or
     // from the member's first byte).
     auto after = std::upper_bound(m_seekPoints.begin(), m_seekPoints.end(), position,
-        [](std::uint32_t target, const SeekPoint& point) { return target < point.output; });
-    const SeekPoint* nearest = after == m_seekPoints.begin() ? nullptr : &*std::prev(after);
+        [](std::uint32_t target, const ResumePoint& point) { return target < point.output; });
+    const ResumePoint* nearest = after == m_seekPoints.begin() ? nullptr : &*std::prev(after);
     if (position < m_position) {
         if (nearest)
             resumeAt(*nearest);
@@ -544,8 +512,10 @@ void ZipArchive::seekBlock(std::uint32_t position)
     } else if (nearest && nearest->output > m_position) {
         resumeAt(*nearest);
     }
+    // Points lie anywhere in a block: inflate exactly up to the target.
     while (m_position < position) {
-        if (inflateBlock(m_scratch.data()) < static_cast<int>(m_blockSize))
+        const std::uint32_t step = std::min(m_blockSize, position - m_position);
+        if (inflateBlock(m_scratch.data(), step) < static_cast<int>(step))
             break;
     }
 }
@@ -561,16 +531,17 @@ int ZipArchive::readBlock(unsigned char* buffer)
         m_position += static_cast<std::uint32_t>(got);
         return static_cast<int>(got);
     }
-    return inflateBlock(buffer);
+    return inflateBlock(buffer, m_blockSize);
 }
 
-int ZipArchive::inflateBlock(unsigned char* buffer)
+int ZipArchive::inflateBlock(unsigned char* buffer, std::uint32_t wanted)
 {
     // Never past the member's recorded size, even when the data holds more.
-    std::uint32_t wanted = std::min(m_blockSize, m_member->uncompressedSize - m_position);
+    wanted = std::min(wanted, m_member->uncompressedSize - m_position);
     z_stream_s& stream = *m_inflate;
     stream.next_out = buffer;
     stream.avail_out = wanted;
+    std::uint64_t mark = nextSeekMark(m_seekPoints.empty() ? 0 : m_seekPoints.back().output);
     while (stream.avail_out > 0) {
         if (stream.avail_in == 0) {
             std::size_t got = m_file->readAt(m_filePosition, m_input.data(), m_input.size());
@@ -579,53 +550,108 @@ int ZipArchive::inflateBlock(unsigned char* buffer)
             stream.avail_in = static_cast<uInt>(got);
         }
         // Anything but progress (the end of the data, damaged data, or input
-        // that ran out) ends the member here.
-        if (inflate(&stream, Z_SYNC_FLUSH) != Z_OK)
+        // that ran out) ends the member here. Inflating stops at every
+        // block boundary, where a point can be kept: bit 7 of data_type says
+        // the block just ended, bit 6 that it was the last.
+        if (inflate(&stream, Z_BLOCK) != Z_OK)
             break;
+        if ((stream.data_type & 128) != 0 && (stream.data_type & 64) == 0) {
+            const std::uint32_t here = m_position + (wanted - stream.avail_out);
+            if (here >= mark && here < m_member->uncompressedSize
+                && (m_seekPoints.empty() || m_seekPoints.back().output < here)) {
+                keepSeekPoint(here);
+                mark = nextSeekMark(here);
+            }
+        }
     }
     std::uint32_t written = wanted - stream.avail_out;
     m_position += written;
-    if (written == m_blockSize && (m_position % m_seekInterval == 0 || m_position == m_endPoint)
-        && m_position < m_member->uncompressedSize
-        && (m_seekPoints.empty() || m_seekPoints.back().output < m_position))
-        keepSeekPoint();
     return static_cast<int>(written);
 }
 
-void ZipArchive::keepSeekPoint()
+std::uint64_t ZipArchive::nextSeekMark(std::uint32_t from) const
+{
+    std::uint64_t next = (std::uint64_t { from } / m_seekInterval + 1) * m_seekInterval;
+    if (m_endPoint > from && m_endPoint < next)
+        next = m_endPoint;
+    return next;
+}
+
+void ZipArchive::keepSeekPoint(std::uint32_t output)
 {
     if (m_seekPoints.size() >= MaximumSeekPoints + (m_endPoint != 0 ? 1 : 0))
         return;
-    const std::size_t before = m_zlibBytes;
-    std::unique_ptr<z_stream_s, void (*)(z_stream_s*)> copy(new z_stream_s {}, endCopiedState);
-    // A copy that finds no memory is no point: seeking falls back on the
+    ResumePoint point;
+    point.output = output;
+    point.input = m_filePosition - m_inflate->avail_in;
+    point.bits = static_cast<std::uint8_t>(m_inflate->data_type & 7);
+    uInt length = 0;
+    // A point that finds no memory is no point: seeking falls back on the
     // points there are.
-    if (inflateCopy(copy.get(), m_inflate.get()) != Z_OK) {
-        delete copy.release();
-        return;
+    try {
+        inflateGetDictionary(m_inflate.get(), Z_NULL, &length);
+        point.window.resize(length);
+        inflateGetDictionary(m_inflate.get(), point.window.data(), &length);
+        m_seekPoints.push_back(std::move(point));
+    } catch (const std::bad_alloc&) {
     }
-    m_seekPointBytes += m_zlibBytes - before + sizeof(z_stream_s);
-    m_seekPoints.push_back(SeekPoint { m_position, m_filePosition - m_inflate->avail_in, std::move(copy) });
 }
 
-void ZipArchive::resumeAt(const SeekPoint& point)
+void ZipArchive::resumeAt(const ResumePoint& point)
 {
-    auto stream = std::make_unique<z_stream_s>();
-    if (inflateCopy(stream.get(), point.state.get()) != Z_OK) {
+    z_stream_s* stream = m_inflate.get();
+    inflateReset(stream);
+    bool resumed = true;
+    if (point.bits > 0) {
+        // The point's block starts inside that byte: its last bits go first.
+        unsigned char byte = 0;
+        resumed = m_file->readAt(point.input - 1, &byte, 1) == 1
+            && inflatePrime(stream, point.bits, byte >> (8 - point.bits)) == Z_OK;
+    }
+    resumed = resumed
+        && inflateSetDictionary(stream, point.window.data(), static_cast<uInt>(point.window.size())) == Z_OK;
+    if (!resumed) {
         rewind();
         return;
     }
-    inflateEnd(m_inflate.get());
-    m_inflate = std::move(stream);
-    m_inflate->next_in = m_input.data();
-    m_inflate->avail_in = 0;
+    stream->next_in = m_input.data();
+    stream->avail_in = 0;
     m_filePosition = point.input;
     m_position = point.output;
 }
 
+std::vector<ResumePoint> ZipArchive::resumePoints() const
+{
+    return m_seekPoints;
+}
+
+bool ZipArchive::adoptResumePoints(std::vector<ResumePoint> points)
+{
+    if (points.empty())
+        return true;
+    if (!m_member || m_member->stored || points.size() > MaximumSeekPoints + 1)
+        return false;
+    const std::uint64_t dataEnd = m_member->dataOffset + m_member->compressedSize;
+    std::uint32_t lastOutput = 0;
+    std::uint64_t lastInput = m_member->dataOffset;
+    for (const ResumePoint& point : points) {
+        if (point.output <= lastOutput || point.output >= m_member->uncompressedSize || point.input <= lastInput
+            || point.input > dataEnd || point.bits > 7
+            || point.window.size() != std::min(point.output, WindowBytes))
+            return false;
+        lastOutput = point.output;
+        lastInput = point.input;
+    }
+    m_seekPoints = std::move(points);
+    return true;
+}
+
 std::size_t ZipArchive::seekPointBytes() const
 {
-    return m_seekPointBytes;
+    std::size_t bytes = 0;
+    for (const ResumePoint& point : m_seekPoints)
+        bytes += sizeof point + point.window.capacity();
+    return bytes;
 }
 
 void ZipArchive::describe(Message& text)

@@ -79,16 +79,18 @@ public:
     using DataSource::describe;
 
     // A deflated member can only be inflated forward. While it is inflated
-    // past the last seek point, a point is kept every seekPointInterval()
-    // bytes of output: a copy of the inflate state with its 32 KiB window.
-    // A later seek resumes from the nearest point at or before its target,
-    // so going anywhere inflates at most one interval. The interval grows
-    // with the member so that a member never keeps more than
-    // MaximumSeekPoints of them; they go when another member is opened.
-    // One more point is kept EndReach before the end when the last interval
-    // point lies further back: the end of a book is where readers go (its
-    // last page, a FictionBook's notes), and it then costs no more than
-    // inflating EndReach.
+    // past the last seek point, a point is kept at the first deflate block
+    // boundary past every seekPointInterval() bytes of output: where the
+    // block's compressed bits go on and the 32 KiB window before it. A later
+    // seek resumes from the nearest point at or before its target, so going
+    // anywhere inflates about one interval. The interval grows with the
+    // member so that a member never keeps more than MaximumSeekPoints of
+    // them; they go when another member is opened. One more point is kept
+    // past EndReach before the end when the last interval point lies further
+    // back: the end of a book is where readers go (its last page, a
+    // FictionBook's notes), and it then costs little more than inflating
+    // EndReach. The points are plain bytes, so an index of the book can keep
+    // them (resumePoints) and give them to a later open (adoptResumePoints).
     static constexpr std::uint32_t MinimumSeekInterval = 1024 * 1024;
     static constexpr std::uint32_t EndReach = 256 * 1024;
     static constexpr std::size_t MaximumSeekPoints = 32;
@@ -96,6 +98,10 @@ public:
     std::size_t seekPointCount() const { return m_seekPoints.size(); }
     // The memory the points hold, in bytes.
     std::size_t seekPointBytes() const;
+    std::vector<ResumePoint> resumePoints() const override;
+    // Points fit the open deflated member when they lie inside it, in order,
+    // at most MaximumSeekPoints + 1, each with the window its place has.
+    bool adoptResumePoints(std::vector<ResumePoint> points) override;
 
 private:
     struct Node;
@@ -132,19 +138,15 @@ private:
     bool readCentralDirectory(std::uint8_t& host);
     bool addMember(std::string_view name, const MemberHeader& header);
     void decodeNames(std::uint8_t host);
-    // An inflate state copied at a block boundary of the output.
-    struct SeekPoint {
-        std::uint32_t output; // member bytes before the point
-        std::uint64_t input; // file offset of the first compressed byte not yet consumed
-        std::unique_ptr<z_stream_s, void (*)(z_stream_s*)> state;
-    };
-
     void rewind();
-    int inflateBlock(unsigned char* buffer);
-    void keepSeekPoint();
-    // Resumes inflating at the point; false (and a rewind) when the state
-    // cannot be copied back.
-    void resumeAt(const SeekPoint& point);
+    // Inflates up to `wanted` bytes (never past the member's size) and
+    // returns how many.
+    int inflateBlock(unsigned char* buffer, std::uint32_t wanted);
+    // The output offset past which the next point is kept, after `from`.
+    std::uint64_t nextSeekMark(std::uint32_t from) const;
+    void keepSeekPoint(std::uint32_t output);
+    // Resumes inflating at the point, or rewinds when it cannot.
+    void resumeAt(const ResumePoint& point);
 
     std::unique_ptr<File> m_file;
     // "ZipEncoding" as it was when the archive was opened.
@@ -163,10 +165,7 @@ private:
     std::vector<unsigned char> m_scratch; // a block decompressed only to move forward
     std::uint32_t m_position { 0 };
     std::uint64_t m_filePosition { 0 };
-    std::vector<SeekPoint> m_seekPoints; // by output offset
-    std::size_t m_seekPointBytes { 0 };
-    // Bytes zlib holds for the stream and its copies, kept by its allocator.
-    std::size_t m_zlibBytes { 0 };
+    std::vector<ResumePoint> m_seekPoints; // by output offset
     std::uint32_t m_seekInterval { MinimumSeekInterval };
     std::uint32_t m_endPoint { 0 }; // 0: none
 };

@@ -4,6 +4,8 @@
 #include "document/BinaryStream.h"
 #include "encodings/Utf.h"
 #include "reading/Book.h"
+#include "sources/ByteStream.h"
+#include "sources/SourceOpener.h"
 #include "tests/support/DocumentTestContext.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,6 +99,33 @@ protected:
         return Book::open(m_contexts.back()->context, path, {}, cache);
     }
 
+    // The index of a zipped book gives its source the points a whole read
+    // of the member keeps, so that its far pages need no inflating from the
+    // start.
+    void expectResumePointsKept(const std::string& name)
+    {
+        test::DocumentTestContext owner;
+        std::unique_ptr<DataSource> whole = openSource(owner.context, name);
+        ASSERT_TRUE(whole);
+        std::vector<unsigned char> block(whole->blockSize());
+        while (whole->readBlock(block.data()) > 0) { }
+        const std::vector<ResumePoint> expected = whole->resumePoints();
+        EXPECT_FALSE(expected.empty());
+
+        std::optional<IndexCache::Key> key = m_cache.keyFor(name, owner.context, -1, -1);
+        ASSERT_TRUE(key);
+        ByteStream stream(openSource(owner.context, name));
+        ASSERT_TRUE(m_cache.load(*key, owner.context, stream, nullptr));
+        const std::vector<ResumePoint> adopted = stream.source().resumePoints();
+        ASSERT_EQ(adopted.size(), expected.size());
+        for (std::size_t i = 0; i < adopted.size(); ++i) {
+            EXPECT_EQ(adopted[i].output, expected[i].output);
+            EXPECT_EQ(adopted[i].input, expected[i].input);
+            EXPECT_EQ(adopted[i].bits, expected[i].bits);
+            EXPECT_EQ(adopted[i].window, expected[i].window);
+        }
+    }
+
     std::string book(std::string_view name, std::string_view bytes)
     {
         auto path = m_folder / name;
@@ -154,6 +183,8 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
         ASSERT_EQ(shown.size(), expected.size());
         for (std::size_t i = 0; i < shown.size(); ++i)
             ASSERT_EQ(shown[i], expected[i]) << "line " << i;
+        if (std::string_view(relative).starts_with("zip/"))
+            expectResumePointsKept(name);
     }
     if (tried == 0)
         GTEST_SKIP() << "the corpus is not here; skipping";

@@ -592,51 +592,130 @@ TEST(ZipArchive, SeekingBackInADeflatedMemberGivesTheSameBytes)
     }
 }
 
-TEST(ZipArchive, SeekPointsGiveTheBytesOfAFreshInflate)
+// Reads 300 bytes at each offset in turn and compares them with the text.
+void expectBytesAt(ByteStream& stream, const Bytes& text, const std::vector<std::uint32_t>& offsets)
 {
-    // Past four intervals, with a tail that is no whole block.
-    const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
-    Bytes text = sampleText(4 * interval + 3 * test::TestBlockSize + 77, 9);
-    ArchiveFile zip(ZipWriter().build({ { "a.txt", text } }));
-    ASSERT_TRUE(zip.archive->readDirectory());
-    ASSERT_TRUE(zip.archive->openMember("a.txt"));
-    ASSERT_EQ(zip.archive->seekPointInterval(), interval);
-    ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
-    // The load reads the member whole first, which keeps the points.
-    ASSERT_EQ(readOpenMember(*zip.archive), text);
-    EXPECT_EQ(zip.archive->seekPointCount(), 4u);
-    EXPECT_GT(zip.archive->seekPointBytes(), 4u * 32768);
-    EXPECT_LT(zip.archive->seekPointBytes(), 4u * 64 * 1024);
-
-    const std::uint32_t block = test::TestBlockSize;
-    const auto size = static_cast<std::uint32_t>(text.size());
-    std::vector<std::uint32_t> offsets { 0, 1, block - 1, block, size - 1, size - 100, size - block };
-    for (std::uint32_t point = interval; point < size; point += interval) {
-        for (std::uint32_t at : { point - block - 1, point - 1, point, point + 1, point + block - 1, point + block })
-            offsets.push_back(at);
-    }
-    // Every order: backwards, forwards past points, and at random.
-    std::vector<std::uint32_t> shuffled = offsets;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(10));
-    std::vector<std::uint32_t> order(offsets.rbegin(), offsets.rend());
-    order.insert(order.end(), offsets.begin(), offsets.end());
-    order.insert(order.end(), shuffled.begin(), shuffled.end());
-    for (std::uint32_t at : order) {
+    for (std::uint32_t at : offsets) {
         stream.seek(at);
         char bytes[300];
         int got = stream.read(bytes, sizeof bytes);
         ASSERT_EQ(Bytes(bytes, static_cast<std::size_t>(std::max(got, 0))), text.substr(at, sizeof bytes)) << "at " << at;
     }
+}
+
+// Offsets around the member's ends and around each point, backwards,
+// forwards past points, and at random.
+std::vector<std::uint32_t> offsetsAround(const std::vector<ResumePoint>& points, std::uint32_t size)
+{
+    const std::uint32_t block = test::TestBlockSize;
+    std::vector<std::uint32_t> offsets { 0, 1, block - 1, block, size - 1, size - 100, size - block };
+    for (const ResumePoint& point : points) {
+        const std::uint32_t at = point.output;
+        for (std::uint32_t near : { at - block - 1, at - 1, at, at + 1, at + block - 1, at + block })
+            if (near < size)
+                offsets.push_back(near);
+    }
+    std::vector<std::uint32_t> shuffled = offsets;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(10));
+    std::vector<std::uint32_t> order(offsets.rbegin(), offsets.rend());
+    order.insert(order.end(), offsets.begin(), offsets.end());
+    order.insert(order.end(), shuffled.begin(), shuffled.end());
+    return order;
+}
+
+TEST(ZipArchive, SeekPointsGiveTheBytesOfAFreshInflate)
+{
+    // Past four intervals, with a tail that is no whole block.
+    const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
+    Bytes text = sampleText(4 * interval + 512 * 1024 + 77, 9);
+    const Bytes zipBytes = ZipWriter().build({ { "a.txt", text } });
+    ArchiveFile zip(zipBytes);
+    ASSERT_TRUE(zip.archive->readDirectory());
+    ASSERT_TRUE(zip.archive->openMember("a.txt"));
+    ASSERT_EQ(zip.archive->seekPointInterval(), interval);
+    ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
+    // The load reads the member whole first, which keeps the points: one at
+    // the first deflate block boundary past each interval, with its window.
+    ASSERT_EQ(readOpenMember(*zip.archive), text);
+    const std::vector<ResumePoint> points = zip.archive->resumePoints();
+    ASSERT_EQ(points.size(), 4u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_GE(points[i].output, (i + 1) * interval);
+        EXPECT_LT(points[i].output, (i + 1) * interval + 512 * 1024);
+        EXPECT_EQ(points[i].window.size(), 32768u);
+    }
+    EXPECT_GT(zip.archive->seekPointBytes(), 4u * 32768);
+    EXPECT_LT(zip.archive->seekPointBytes(), 4u * 33 * 1024);
+
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::vector<std::uint32_t> offsets = offsetsAround(points, size);
+    expectBytesAt(stream, text, offsets);
+
+    // Another open of the same bytes takes the points and reads from them,
+    // not from the member's start: with the first 200 KiB of its deflate
+    // data garbled, every block past the first point is still right.
+    Bytes garbled = zipBytes;
+    for (std::size_t i = 1000; i < 200 * 1024; ++i)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    ArchiveFile other(garbled);
+    ASSERT_TRUE(other.archive->readDirectory());
+    ASSERT_TRUE(other.archive->openMember("a.txt"));
+    other.archive->seekBlock(points.back().output / test::TestBlockSize * test::TestBlockSize);
+    std::vector<unsigned char> block(test::TestBlockSize);
+    EXPECT_EQ(other.archive->readBlock(block.data()), 0) << "the garbled data ends the member early";
+    ASSERT_TRUE(other.archive->adoptResumePoints(points));
+    EXPECT_EQ(other.archive->seekPointCount(), 4u);
+    ByteStream otherStream(std::make_unique<BorrowedSource>(*other.archive));
+    std::vector<std::uint32_t> past;
+    std::copy_if(offsets.begin(), offsets.end(), std::back_inserter(past),
+        [&](std::uint32_t at) { return at / test::TestBlockSize * test::TestBlockSize >= points.front().output; });
+    expectBytesAt(otherStream, text, past);
+
     // The points belong to the open member: opening it again drops them.
     ASSERT_TRUE(zip.archive->openMember("a.txt"));
     EXPECT_EQ(zip.archive->seekPointCount(), 0u);
     EXPECT_EQ(zip.archive->seekPointBytes(), 0u);
 }
 
+TEST(ZipArchive, PointsThatDoNotFitTheMemberAreRefused)
+{
+    const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
+    Bytes text = sampleText(2 * interval + 512 * 1024, 13);
+    ArchiveFile zip(ZipWriter().build({ { "a.txt", text }, { "stored.txt", text, 0 } }));
+    ASSERT_TRUE(zip.archive->readDirectory());
+    ASSERT_TRUE(zip.archive->openMember("a.txt"));
+    ASSERT_EQ(readOpenMember(*zip.archive), text);
+    const std::vector<ResumePoint> good = zip.archive->resumePoints();
+    ASSERT_EQ(good.size(), 2u);
+
+    using Change = void (*)(std::vector<ResumePoint>&);
+    const std::pair<const char*, Change> cases[] = {
+        { "out of order", [](auto& p) { std::swap(p[0], p[1]); } },
+        { "twice the same", [](auto& p) { p[1] = p[0]; } },
+        { "past the member's end", [](auto& p) { p[1].output = 0xFFFFFF00u; } },
+        { "at its start", [](auto& p) { p[0].output = 0; } },
+        { "input past its data", [](auto& p) { p[1].input += 100u << 20; } },
+        { "input before its data", [](auto& p) { p[0].input = 0; } },
+        { "nine bits", [](auto& p) { p[0].bits = 8; } },
+        { "a short window", [](auto& p) { p[0].window.pop_back(); } },
+        { "too many", [](auto& p) { p.insert(p.end(), ZipArchive::MaximumSeekPoints, p.back()); } },
+    };
+    for (const auto& [what, change] : cases) {
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        std::vector<ResumePoint> points = good;
+        change(points);
+        EXPECT_FALSE(zip.archive->adoptResumePoints(points)) << what;
+        EXPECT_EQ(zip.archive->seekPointCount(), 0u) << what;
+    }
+    ASSERT_TRUE(zip.archive->openMember("stored.txt"));
+    EXPECT_FALSE(zip.archive->adoptResumePoints(good));
+    EXPECT_TRUE(zip.archive->adoptResumePoints({}));
+}
+
 TEST(ZipArchive, APointNearTheEndKeepsTheLastPagesNear)
 {
-    // Two intervals and 600 KiB: the last interval point is 600 KiB from the
-    // end, so one more is kept EndReach before it.
+    // Two intervals and 600 KiB: the last interval point is about 600 KiB
+    // from the end, so one more is kept past EndReach before it.
     const std::uint32_t interval = ZipArchive::MinimumSeekInterval;
     Bytes text = sampleText(2 * interval + 600 * 1024, 11);
     ArchiveFile zip(ZipWriter().build({ { "a.txt", text } }));
@@ -644,20 +723,16 @@ TEST(ZipArchive, APointNearTheEndKeepsTheLastPagesNear)
     ASSERT_TRUE(zip.archive->openMember("a.txt"));
     ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
     ASSERT_EQ(readOpenMember(*zip.archive), text);
-    EXPECT_EQ(zip.archive->seekPointCount(), 3u);
-
+    const std::vector<ResumePoint> points = zip.archive->resumePoints();
+    ASSERT_EQ(points.size(), 3u);
     const auto size = static_cast<std::uint32_t>(text.size());
     const std::uint32_t block = test::TestBlockSize;
     const std::uint32_t nearEnd = (size - ZipArchive::EndReach) / block * block;
-    for (std::uint32_t at : { size - 1, nearEnd + 1, nearEnd, nearEnd - 1, size - 300, 2 * interval + 1, nearEnd + block }) {
-        stream.seek(at);
-        char bytes[300];
-        int got = stream.read(bytes, sizeof bytes);
-        ASSERT_EQ(Bytes(bytes, static_cast<std::size_t>(std::max(got, 0))), text.substr(at, sizeof bytes)) << "at " << at;
-    }
+    EXPECT_GE(points.back().output, nearEnd);
+    expectBytesAt(stream, text, offsetsAround(points, size));
 
     // A member whose last interval point is that near already keeps no more.
-    Bytes shorter = sampleText(2 * interval + 100 * 1024, 12);
+    Bytes shorter = sampleText(2 * interval + 200 * 1024, 12);
     ArchiveFile other(ZipWriter().build({ { "b.txt", shorter } }));
     ASSERT_TRUE(other.archive->readDirectory());
     ASSERT_TRUE(other.archive->openMember("b.txt"));
