@@ -84,21 +84,17 @@ InstanceServer::~InstanceServer()
 
 bool InstanceServer::listen(const QString& socketPath)
 {
-    if (socketPath.isEmpty() || m_socket >= 0)
+    const std::optional<sockaddr_un> address = localSocketAddress(socketPath);
+    if (!address || m_socket >= 0)
         return false;
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    ::unlink(path.constData());
+    const char* path = address->sun_path;
+    ::unlink(path);
     int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
         return false;
     // Only the user may connect; the peer's uid is checked as well.
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(socket, SOMAXCONN) != 0) {
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0
+        || ::chmod(path, S_IRUSR | S_IWUSR) != 0 || ::listen(socket, SOMAXCONN) != 0) {
         ::close(socket);
         return false;
     }

@@ -113,6 +113,17 @@ std::optional<unsigned> peerUid(qintptr socketDescriptor)
     return static_cast<unsigned>(credentials.uid);
 }
 
+std::optional<sockaddr_un> localSocketAddress(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    return address;
+}
+
 namespace {
 
 // Waits until `socket` is ready for `events` or the deadline passes.
@@ -156,21 +167,16 @@ bool connectTo(int socket, const sockaddr_un& address, const QDeadlineTimer& dea
 
 bool sendHandOver(const QString& socketPath, const QString& commandLine, int timeoutMs)
 {
-    if (socketPath.isEmpty())
+    const std::optional<sockaddr_un> address = localSocketAddress(socketPath);
+    if (!address)
         return false;
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
 
     QDeadlineTimer deadline(timeoutMs);
     int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
         return false;
     auto answered = [&] {
-        if (!connectTo(socket, address, deadline))
+        if (!connectTo(socket, *address, deadline))
             return false;
         // The runtime folder is the user's own, but a socket that another
         // user managed to put there gets nothing.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <sys/un.h>
+
 #include <optional>
 
 namespace zelbo {
@@ -64,5 +66,9 @@ bool sendHandOver(const QString& socketPath, const QString& commandLine, int tim
 
 // The uid of the process at the other end of a connected local socket.
 std::optional<unsigned> peerUid(qintptr socketDescriptor);
+
+// The address of the local socket at `socketPath`; nothing when the path is
+// too long for one.
+std::optional<sockaddr_un> localSocketAddress(const QString& socketPath);
 
 }

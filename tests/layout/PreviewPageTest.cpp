@@ -44,13 +44,11 @@ TEST(PreviewPageTest, FirstPageOfThePreviewIsTheWholeBooksOnCorpusBooks)
     std::size_t tried = 0;
     std::size_t shown = 0;
     for (const char* relative : books) {
-        auto path = test::corpusFile(relative);
+        const std::optional<std::string> path = test::corpusBookPath(relative);
         if (!path)
             continue;
         ++tried;
-        std::string name = absolute(*path).string();
-        if (std::string_view(relative).starts_with("zip/"))
-            name += "\\tolstoy_voina_i_mir_kniga1.fb2";
+        const std::string& name = *path;
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::string(relative) + " at " + std::to_string(size.width));
             test::FixedMetricsWorld world;

@@ -156,14 +156,12 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
     };
     std::size_t tried = 0;
     for (const char* relative : books) {
-        auto path = test::corpusFile(relative);
+        const std::optional<std::string> path = test::corpusBookPath(relative);
         if (!path)
             continue;
         ++tried;
         SCOPED_TRACE(relative);
-        std::string name = absolute(*path).string();
-        if (std::string_view(relative).starts_with("zip/"))
-            name += "\\tolstoy_voina_i_mir_kniga1.fb2";
+        const std::string& name = *path;
         auto fresh = open(name, nullptr);
         ASSERT_TRUE(fresh);
         const std::vector<std::string> expected = everythingShown(*fresh);

@@ -20,6 +20,20 @@ std::optional<std::filesystem::path> corpusFile(std::string_view relative)
     return path;
 }
 
+std::optional<std::string> corpusBookPath(std::string_view relative)
+{
+    auto path = corpusFile(relative);
+    if (!path)
+        return std::nullopt;
+    std::string name = std::filesystem::absolute(*path).string();
+    constexpr std::string_view Archive = ".zip";
+    if (relative.starts_with("zip/") && relative.ends_with(Archive)) {
+        const std::string file = path->filename().string();
+        name += "\\" + file.substr(0, file.size() - Archive.size());
+    }
+    return name;
+}
+
 std::filesystem::path sourceFile(std::string_view relative)
 {
     return std::filesystem::path(ZELBO_SOURCE_DIR) / relative;

@@ -15,6 +15,10 @@ namespace zelbo::test {
 // absent. The folder is $ZELBO_CORPUS_DIR, else ../shared/corpus next to the
 // source tree.
 std::optional<std::filesystem::path> corpusFile(std::string_view relative);
+// A corpus book as the reader names it: the absolute path of the file, and
+// for an archive of zip/ ("zip/name.fb2.zip") its member of the same name
+// ("/.../zip/name.fb2.zip\name.fb2"); nothing when it is absent.
+std::optional<std::string> corpusBookPath(std::string_view relative);
 
 // A file of the source tree, by its path from the top ("tests/document/x.py").
 std::filesystem::path sourceFile(std::string_view relative);

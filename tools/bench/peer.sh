@@ -6,7 +6,8 @@
 #
 # Environment: PEER_DISPLAY (the X display to start, :63), PEER_WORK (the
 # folder of books, settings and results, /tmp/zelbo-peer), PEER_BUILD (the
-# build folder, build; built Release when its reader is missing).
+# build folder, build; built Release when its reader is missing), PEER_BOOKS
+# (the books to run, by their names below; all of them unless told).
 #
 # Each round runs every book with fresh settings (first pixel, first page,
 # page turns, going to the end, to 49% on the zipped book, peak memory), then
@@ -118,7 +119,7 @@ run() {
 
 results="$work/results/$(date +%Y%m%d-%H%M%S).txt"
 for round in $(seq "$rounds"); do
-    for book in war.fb2 war36.fb2 war36.fb2.zip idiot50.cp1251.txt karenina89.utf8.txt; do
+    for book in ${PEER_BOOKS:-war.fb2 war36.fb2 war36.fb2.zip idiot50.cp1251.txt karenina89.utf8.txt}; do
         # Alternating which program goes first, round by round.
         if [ $((round % 2)) -eq 1 ]; then order="ours peer"; else order="peer ours"; fi
         for program in $order; do
