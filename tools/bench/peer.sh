@@ -10,10 +10,10 @@
 # (the books to run, by their names below; all of them unless told).
 #
 # Each round runs every book with fresh settings (first pixel, first page,
-# page turns, going to the end, to 49% on the zipped book, peak memory), then
-# again with the settings of that run (re-opening at the saved page). Each
-# program has its own settings, cache and runtime folders. Times come from
-# tools/bench/peer/watch.c, which reads the screen every 2 ms.
+# page turns, going to the end, to 49% on the big book and its zip, peak
+# memory), then again with the settings of that run (re-opening at the saved
+# page). Each program has its own settings, cache and runtime folders. Times
+# come from tools/bench/peer/watch.c, which reads the screen every 2 ms.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/scripts/common.sh
@@ -92,7 +92,7 @@ run() {
     local steps=(start)
     if [ "$mode" = fresh ]; then
         steps+=(turns:20:Next key:End:end)
-        if [[ $book == *.zip ]]; then
+        if [[ $book == war36.fb2* ]]; then
             if [ "$program" = ours ]; then
                 steps+=(quiet:Home quiet:4 quiet:9 key:percent:at49)
             else
