@@ -6,6 +6,7 @@
 #include "sources/SourceOpener.h"
 #include "sources/ZipArchive.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ void fuzzZip(const std::uint8_t* data, std::size_t size)
                 continue;
             ByteStream stream(std::move(reader));
             readThrough(stream);
+            // The points that read kept, given to a fresh open of the member
+            // as a book's index gives them.
+            std::vector<ResumePoint> points = stream.source().resumePoints();
+            if (points.empty())
+                continue;
+            auto again = std::make_unique<ZipArchive>(file.open(), fuzz.context);
+            if (!again->readDirectory() || !again->changeDirectory("\\" + folder) || !again->openMember(member)
+                || !again->adoptResumePoints(std::move(points)))
+                std::abort();
+            ByteStream resumed(std::move(again));
+            resumed.seek(resumed.source().size() - 1);
+            resumed.getByte();
+            readThrough(resumed);
         }
     }
 }
