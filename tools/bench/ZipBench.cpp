@@ -1,5 +1,6 @@
 // A deflated ZIP member read through its stream against one raw inflate of the
-// whole member, and what seeking back in a deflated member costs.
+// whole member, and what seeking back in a deflated member costs, with the
+// points a read keeps and with points given to a fresh open.
 
 #include "tools/bench/BenchContext.h"
 #include "tools/bench/BenchSupport.h"
@@ -144,6 +145,32 @@ void BM_ZipSeekBackToMiddle(benchmark::State& state)
         stream.seek(size / 2);
         benchmark::DoNotOptimize(stream.getByte());
     }
+    state.counters["seek points"] = static_cast<double>(archive->seekPointCount());
+    state.counters["seek point KiB"] = static_cast<double>(archive->seekPointBytes()) / 1024;
+}
+
+// A book opened again from its index: a fresh open of the member is given
+// the points a whole read kept, and goes straight to the middle.
+void BM_ZipAdoptedPointsToMiddle(benchmark::State& state)
+{
+    auto first = openArchive();
+    if (!first) {
+        state.SkipWithError("the corpus archive is not here");
+        return;
+    }
+    std::vector<unsigned char> block(first->blockSize());
+    while (first->readBlock(block.data()) > 0) { }
+    const std::vector<zelbo::ResumePoint> points = first->resumePoints();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto archive = openArchive();
+        state.ResumeTiming();
+        if (!archive->adoptResumePoints(points))
+            state.SkipWithError("the points do not fit");
+        zelbo::ByteStream stream(std::make_unique<BorrowedSource>(*archive));
+        stream.seek(archive->size() / 2);
+        benchmark::DoNotOptimize(stream.getByte());
+    }
 }
 
 }
@@ -151,10 +178,13 @@ void BM_ZipSeekBackToMiddle(benchmark::State& state)
 BENCHMARK(BM_ZipMemberStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInflateWholeMember)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipSeekBackToMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZipAdoptedPointsToMiddle)->Unit(benchmark::kMillisecond);
 
 ZELBO_BENCHMARK_RATIO("deflated member through ByteStream against one raw inflate", "BM_ZipMemberStream",
     "BM_RawInflateWholeMember");
 ZELBO_BENCHMARK_RATIO("seeking back to the middle against one raw inflate", "BM_ZipSeekBackToMiddle",
+    "BM_RawInflateWholeMember");
+ZELBO_BENCHMARK_RATIO("the middle from adopted points against one raw inflate", "BM_ZipAdoptedPointsToMiddle",
     "BM_RawInflateWholeMember");
 
 ZELBO_BENCHMARK_MAIN();
