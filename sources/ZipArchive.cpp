@@ -7,9 +7,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace zelbo {
 
@@ -94,8 +100,24 @@ ZipArchive::ZipArchive(std::unique_ptr<File> file, const SourceContext& context)
     m_root->isDirectory = true;
 }
 
+struct ZipArchive::ReadAhead {
+    std::mutex lock;
+    std::condition_variable changed;
+    // Inflated and not yet read, in order from `position`.
+    std::deque<std::vector<unsigned char>> chunks;
+    std::size_t frontRead { 0 }; // bytes of the first chunk already read
+    std::uint32_t position { 0 }; // the reading position
+    bool stop { false };
+    // The thread inflates no more: the member's end, damaged data, an error.
+    bool ended { false };
+    std::exception_ptr error;
+    std::thread worker;
+};
+
 ZipArchive::~ZipArchive()
 {
+    if (m_ahead)
+        stopReadAhead();
     m_seekPoints.clear();
     if (m_inflate)
         inflateEnd(m_inflate.get());
@@ -430,7 +452,13 @@ bool ZipArchive::openMember(std::string_view name)
     if (it == m_currentDirectory->children.end() || it->second->isDirectory)
         return false;
     const Node* member = it->second.get();
-    m_seekPoints.clear();
+    if (m_ahead)
+        stopReadAhead();
+    m_readInARow = 0;
+    {
+        std::lock_guard guard(m_seekPointsLock);
+        m_seekPoints.clear();
+    }
     m_endPoint = 0;
     if (!member->stored) {
         // A multiple of the block size, since points are kept at block ends.
@@ -482,6 +510,13 @@ void ZipArchive::seekBlock(std::uint32_t position)
     if (!m_member)
         return;
     position &= ~(m_blockSize - 1);
+    if (m_ahead) {
+        if (skipAhead(position))
+            return;
+        stopReadAhead();
+    }
+    if (position != m_position)
+        m_readInARow = 0;
     if (position >= m_member->uncompressedSize) {
         m_position = m_member->uncompressedSize;
         return;
@@ -522,6 +557,8 @@ void ZipArchive::seekBlock(std::uint32_t position)
 
 int ZipArchive::readBlock(unsigned char* buffer)
 {
+    if (m_ahead)
+        return readAhead(buffer);
     if (!m_member || m_position >= m_member->uncompressedSize)
         return 0;
     if (m_member->stored) {
@@ -531,7 +568,137 @@ int ZipArchive::readBlock(unsigned char* buffer)
         m_position += static_cast<std::uint32_t>(got);
         return static_cast<int>(got);
     }
-    return inflateBlock(buffer, m_blockSize);
+    const int got = inflateBlock(buffer, m_blockSize);
+    m_readInARow += static_cast<std::uint32_t>(got);
+    if (m_readInARow >= ReadAheadAfter && m_member->uncompressedSize >= ReadAheadMinimum
+        && m_member->uncompressedSize - m_position > std::max(ReadAheadChunk, m_blockSize)
+        && got == static_cast<int>(m_blockSize))
+        startReadAhead();
+    return got;
+}
+
+void ZipArchive::startReadAhead()
+{
+    auto ahead = std::make_unique<ReadAhead>();
+    ahead->position = m_position;
+    m_ahead = std::move(ahead);
+    try {
+        m_ahead->worker = std::thread([this] { inflateAhead(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: reading goes on here.
+        m_ahead.reset();
+    }
+}
+
+void ZipArchive::stopReadAhead()
+{
+    {
+        std::lock_guard guard(m_ahead->lock);
+        m_ahead->stop = true;
+    }
+    m_ahead->changed.notify_all();
+    m_ahead->worker.join();
+    m_ahead.reset();
+    m_readInARow = 0;
+}
+
+void ZipArchive::inflateAhead()
+{
+    ReadAhead& ahead = *m_ahead;
+    try {
+        for (;;) {
+            {
+                std::unique_lock guard(ahead.lock);
+                ahead.changed.wait(guard, [&] { return ahead.stop || ahead.chunks.size() < ReadAheadChunks; });
+                if (ahead.stop)
+                    break;
+            }
+            // Whole blocks, however large the blocks are.
+            const std::uint32_t chunkSize = std::max(ReadAheadChunk, m_blockSize);
+            const std::uint32_t wanted = std::min(chunkSize, m_member->uncompressedSize - m_position);
+            std::vector<unsigned char> chunk(wanted);
+            const auto got = static_cast<std::uint32_t>(std::max(inflateBlock(chunk.data(), wanted), 0));
+            chunk.resize(got);
+            const bool last = got < chunkSize || m_position >= m_member->uncompressedSize;
+            {
+                std::lock_guard guard(ahead.lock);
+                if (got > 0)
+                    ahead.chunks.push_back(std::move(chunk));
+                ahead.ended = last;
+            }
+            ahead.changed.notify_all();
+            if (last)
+                return;
+        }
+    } catch (...) {
+        std::lock_guard guard(ahead.lock);
+        ahead.error = std::current_exception();
+    }
+    {
+        std::lock_guard guard(ahead.lock);
+        ahead.ended = true;
+    }
+    ahead.changed.notify_all();
+}
+
+int ZipArchive::readAhead(unsigned char* buffer)
+{
+    ReadAhead& ahead = *m_ahead;
+    std::unique_lock guard(ahead.lock);
+    ahead.changed.wait(guard, [&] { return !ahead.chunks.empty() || ahead.ended; });
+    if (ahead.chunks.empty()) {
+        // A read error reaches the reader where reading here would have
+        // met it; after it, the member ends there until the next seek.
+        if (ahead.error)
+            std::rethrow_exception(std::exchange(ahead.error, nullptr));
+        return 0;
+    }
+    std::vector<unsigned char>& front = ahead.chunks.front();
+    const std::size_t count = std::min<std::size_t>(m_blockSize, front.size() - ahead.frontRead);
+    std::memcpy(buffer, front.data() + ahead.frontRead, count);
+    ahead.frontRead += count;
+    ahead.position += static_cast<std::uint32_t>(count);
+    if (ahead.frontRead == front.size()) {
+        ahead.chunks.pop_front();
+        ahead.frontRead = 0;
+        guard.unlock();
+        ahead.changed.notify_all();
+    }
+    return static_cast<int>(count);
+}
+
+bool ZipArchive::skipAhead(std::uint32_t position)
+{
+    ReadAhead& ahead = *m_ahead;
+    std::unique_lock guard(ahead.lock);
+    // Forward by no more than the thread holds at most, it goes on to the
+    // target: cheaper than starting again from a point before it.
+    const std::uint64_t reach = std::uint64_t { std::max(ReadAheadChunk, m_blockSize) } * ReadAheadChunks;
+    if (position < ahead.position || position - ahead.position > reach)
+        return false;
+    std::uint32_t skip = position - ahead.position;
+    while (skip > 0) {
+        if (ahead.chunks.empty()) {
+            if (ahead.ended) {
+                // Past the end of what the member holds: nothing to read.
+                ahead.position = position;
+                break;
+            }
+            ahead.changed.wait(guard);
+            continue;
+        }
+        std::vector<unsigned char>& front = ahead.chunks.front();
+        const auto here = static_cast<std::uint32_t>(std::min<std::size_t>(skip, front.size() - ahead.frontRead));
+        ahead.frontRead += here;
+        ahead.position += here;
+        skip -= here;
+        if (ahead.frontRead == front.size()) {
+            ahead.chunks.pop_front();
+            ahead.frontRead = 0;
+            ahead.changed.notify_all();
+        }
+    }
+    return true;
 }
 
 int ZipArchive::inflateBlock(unsigned char* buffer, std::uint32_t wanted)
@@ -592,6 +759,7 @@ void ZipArchive::keepSeekPoint(std::uint32_t output)
         inflateGetDictionary(m_inflate.get(), Z_NULL, &length);
         point.window.resize(length);
         inflateGetDictionary(m_inflate.get(), point.window.data(), &length);
+        std::lock_guard guard(m_seekPointsLock);
         m_seekPoints.push_back(std::move(point));
     } catch (const std::bad_alloc&) {
     }
@@ -622,6 +790,7 @@ void ZipArchive::resumeAt(const ResumePoint& point)
 
 std::vector<ResumePoint> ZipArchive::resumePoints() const
 {
+    std::lock_guard guard(m_seekPointsLock);
     return m_seekPoints;
 }
 
@@ -631,6 +800,8 @@ bool ZipArchive::adoptResumePoints(std::vector<ResumePoint> points)
         return true;
     if (!m_member || m_member->stored || points.size() > MaximumSeekPoints + 1)
         return false;
+    if (m_ahead)
+        stopReadAhead();
     const std::uint64_t dataEnd = m_member->dataOffset + m_member->compressedSize;
     std::uint32_t lastOutput = 0;
     std::uint64_t lastInput = m_member->dataOffset;
@@ -642,12 +813,20 @@ bool ZipArchive::adoptResumePoints(std::vector<ResumePoint> points)
         lastOutput = point.output;
         lastInput = point.input;
     }
+    std::lock_guard guard(m_seekPointsLock);
     m_seekPoints = std::move(points);
     return true;
 }
 
+std::size_t ZipArchive::seekPointCount() const
+{
+    std::lock_guard guard(m_seekPointsLock);
+    return m_seekPoints.size();
+}
+
 std::size_t ZipArchive::seekPointBytes() const
 {
+    std::lock_guard guard(m_seekPointsLock);
     std::size_t bytes = 0;
     for (const ResumePoint& point : m_seekPoints)
         bytes += sizeof point + point.window.capacity();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,9 +96,21 @@ public:
     static constexpr std::uint32_t EndReach = 256 * 1024;
     static constexpr std::size_t MaximumSeekPoints = 32;
     std::uint32_t seekPointInterval() const { return m_seekInterval; }
-    std::size_t seekPointCount() const { return m_seekPoints.size(); }
+    std::size_t seekPointCount() const;
     // The memory the points hold, in bytes.
     std::size_t seekPointBytes() const;
+
+    // A deflated member of at least ReadAheadMinimum bytes that is read
+    // straight through (a book's load, a search) is inflated ahead on a
+    // second thread once ReadAheadAfter bytes have been read in a row, at
+    // most ReadAheadChunks chunks of ReadAheadChunk bytes, so that inflating
+    // and what the reader does with the bytes overlap. A seek outside what
+    // is inflated ahead stops it; the bytes are the same either way.
+    static constexpr std::uint32_t ReadAheadMinimum = 4 * 1024 * 1024;
+    static constexpr std::uint32_t ReadAheadAfter = 1024 * 1024;
+    static constexpr std::uint32_t ReadAheadChunk = 256 * 1024;
+    static constexpr std::size_t ReadAheadChunks = 4;
+    bool readingAhead() const { return m_ahead != nullptr; }
     std::vector<ResumePoint> resumePoints() const override;
     // Points fit the open deflated member when they lie inside it, in order,
     // at most MaximumSeekPoints + 1, each with the window its place has.
@@ -148,6 +161,18 @@ private:
     // Resumes inflating at the point, or rewinds when it cannot.
     void resumeAt(const ResumePoint& point);
 
+    struct ReadAhead;
+    void startReadAhead();
+    // Waits for the second thread to end; the inflate state is then where
+    // it stopped, past what was read.
+    void stopReadAhead();
+    // What the second thread does: inflates chunks while there is room.
+    void inflateAhead();
+    int readAhead(unsigned char* buffer);
+    // Moves the reading position to `position` inside what is inflated
+    // ahead; false when it lies elsewhere.
+    bool skipAhead(std::uint32_t position);
+
     std::unique_ptr<File> m_file;
     // "ZipEncoding" as it was when the archive was opened.
     std::string m_configuredEncoding;
@@ -166,6 +191,13 @@ private:
     std::uint32_t m_position { 0 };
     std::uint64_t m_filePosition { 0 };
     std::vector<ResumePoint> m_seekPoints; // by output offset
+    // Guards m_seekPoints, which the second thread adds to.
+    mutable std::mutex m_seekPointsLock;
+    // Bytes read in a row since the reading position last moved.
+    std::uint32_t m_readInARow { 0 };
+    // While reading ahead, the second thread owns the inflate state, the
+    // positions and the input buffer.
+    std::unique_ptr<ReadAhead> m_ahead;
     std::uint32_t m_seekInterval { MinimumSeekInterval };
     std::uint32_t m_endPoint { 0 }; // 0: none
 };

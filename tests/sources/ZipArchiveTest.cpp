@@ -740,6 +740,71 @@ TEST(ZipArchive, APointNearTheEndKeepsTheLastPagesNear)
     EXPECT_EQ(other.archive->seekPointCount(), 2u);
 }
 
+TEST(ZipArchive, ReadingAheadGivesTheSameBytesWhateverTheReaderDoes)
+{
+    const Bytes text = sampleText(ZipArchive::ReadAheadMinimum + 2 * 1024 * 1024 + 777, 14);
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const Bytes zipBytes = ZipWriter().build({ { "a.txt", text }, { "b.txt", "another member" } });
+    for (std::uint32_t blockSize : { test::TestBlockSize, MaximumBlockSize }) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        test::SourceTestContext context(blockSize);
+        ArchiveFile zip(zipBytes, context.context);
+        ASSERT_TRUE(zip.archive->readDirectory());
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        ByteStream stream(std::make_unique<BorrowedSource>(*zip.archive));
+        auto readFrom = [&](std::uint32_t at, std::uint32_t count) {
+            stream.seek(at);
+            Bytes bytes(count, '\0');
+            bytes.resize(static_cast<std::size_t>(std::max(stream.read(bytes.data(), static_cast<int>(count)), 0)));
+            return bytes;
+        };
+        // Straight through: reading ahead starts after a while.
+        EXPECT_EQ(readFrom(0, 512 * 1024), text.substr(0, 512 * 1024));
+        // (A block of 1 MiB is as much as reading ahead waits for.)
+        const bool smallBlocks = blockSize < ZipArchive::ReadAheadAfter;
+        if (smallBlocks) {
+            EXPECT_FALSE(zip.archive->readingAhead());
+        }
+        EXPECT_EQ(readFrom(512 * 1024, 2 * 1024 * 1024), text.substr(512 * 1024, 2 * 1024 * 1024));
+        EXPECT_TRUE(zip.archive->readingAhead());
+
+        // Seeks inside what is inflated ahead keep it; others stop it.
+        struct Step {
+            std::uint32_t at;
+            bool stillAhead;
+        };
+        const std::uint32_t here = stream.position();
+        const Step steps[] = {
+            { here + 100 * 1024, true },
+            { here + 100 * 1024 + 300, true },
+            { here + 600 * 1024, true },
+            { size - 1000, false },
+            { 1024 * 1024 + 5, false },
+        };
+        for (const Step& step : steps) {
+            EXPECT_EQ(readFrom(step.at, 300), text.substr(step.at, 300)) << "at " << step.at;
+            if (smallBlocks) {
+                EXPECT_EQ(zip.archive->readingAhead(), step.stillAhead) << "at " << step.at;
+            }
+        }
+        // Straight on to the end, reading ahead again on the way.
+        const std::uint32_t from = stream.position();
+        EXPECT_EQ(readFrom(from, size), text.substr(from));
+        // One point past each MiB but the last, which has no block boundary
+        // after it.
+        EXPECT_EQ(zip.archive->seekPointCount(), 5u);
+        // Stopped in the middle by another member, then by the archive's end.
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        EXPECT_EQ(readOpenMember(*zip.archive), text);
+        readFrom(0, 3 * 1024 * 1024);
+        ASSERT_TRUE(zip.archive->openMember("b.txt"));
+        EXPECT_FALSE(zip.archive->readingAhead());
+        EXPECT_EQ(readOpenMember(*zip.archive), "another member");
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        readFrom(0, 3 * 1024 * 1024);
+    }
+}
+
 TEST(ZipArchive, SeekPointsAreBoundedForAnyMemberSize)
 {
     // Only the recorded size sets the interval; the data may end long before.
