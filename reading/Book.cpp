@@ -27,6 +27,20 @@ void tellStopped(ErrorReporter& reporter, const LoadStopped& stop)
         reportMessage(reporter, stop.message());
 }
 
+// Runs a load: a stop is told, and a stop or any failure (a read error, a
+// shortage of memory) gives no document.
+template<typename Load>
+std::unique_ptr<Document> caughtLoad(ErrorReporter& reporter, Load load)
+{
+    try {
+        return load();
+    } catch (const LoadStopped& stop) {
+        tellStopped(reporter, stop);
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 }
 
 Book::Book(const DocumentContext& context, std::string path)
@@ -142,25 +156,21 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
 {
     if (!m_stream)
         return false;
+    // The same format again, read the same way: nothing to load.
+    if (format != -1 && m_document && m_document->format() == format && encoding == m_encodingChoice) {
+        m_formatChoice = format;
+        return true;
+    }
     // Destroyed, which closes the progress window, whichever way this ends.
     std::unique_ptr<ProgressSink> progress = startProgress();
-    std::unique_ptr<Document> document;
-    try {
+    std::unique_ptr<Document> document = caughtLoad(m_context.reporter, [&] {
         std::int32_t loadFormat = format;
         if (format == -1) {
             m_stream->seek(0);
             loadFormat = detectFormat(*m_stream);
-        } else if (m_document && m_document->format() == format && encoding == m_encodingChoice) {
-            m_formatChoice = format;
-            return true;
         }
-        document = loadDocument(m_context, progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
-    } catch (const LoadStopped& stop) {
-        tellStopped(m_context.reporter, stop);
-        return false;
-    } catch (...) {
-        return false;
-    }
+        return loadDocument(m_context, progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
+    });
     if (!document)
         return false;
 
@@ -181,15 +191,8 @@ bool Book::reloadKeepingChoices()
         return false;
     std::int32_t format = m_formatChoice != -1 ? m_formatChoice : m_document->format();
     std::unique_ptr<ProgressSink> progress = startProgress();
-    std::unique_ptr<Document> document;
-    try {
-        document = loadDocument(m_context, progress.get(), *m_stream, format, m_encodingChoice, nullptr);
-    } catch (const LoadStopped& stop) {
-        tellStopped(m_context.reporter, stop);
-        return false;
-    } catch (...) {
-        return false;
-    }
+    std::unique_ptr<Document> document = caughtLoad(m_context.reporter,
+        [&] { return loadDocument(m_context, progress.get(), *m_stream, format, m_encodingChoice, nullptr); });
     if (!document)
         return false;
     m_document = std::move(document);
