@@ -125,6 +125,13 @@ ZipArchive::~ZipArchive()
 
 bool ZipArchive::readDirectory()
 {
+    // The open member goes with the tree it belongs to.
+    if (m_ahead)
+        stopReadAhead();
+    {
+        std::lock_guard guard(m_seekPointsLock);
+        m_seekPoints.clear();
+    }
     m_root = std::make_unique<Node>();
     m_root->isDirectory = true;
     m_nodeCount = 0;

@@ -793,13 +793,20 @@ TEST(ZipArchive, ReadingAheadGivesTheSameBytesWhateverTheReaderDoes)
         // One point past each MiB but the last, which has no block boundary
         // after it.
         EXPECT_EQ(zip.archive->seekPointCount(), 5u);
-        // Stopped in the middle by another member, then by the archive's end.
+        // Stopped in the middle by another member, by reading the directory
+        // again, and by the archive's end.
         ASSERT_TRUE(zip.archive->openMember("a.txt"));
         EXPECT_EQ(readOpenMember(*zip.archive), text);
         readFrom(0, 3 * 1024 * 1024);
         ASSERT_TRUE(zip.archive->openMember("b.txt"));
         EXPECT_FALSE(zip.archive->readingAhead());
         EXPECT_EQ(readOpenMember(*zip.archive), "another member");
+        ASSERT_TRUE(zip.archive->openMember("a.txt"));
+        readFrom(0, 3 * 1024 * 1024);
+        EXPECT_TRUE(zip.archive->readingAhead());
+        ASSERT_TRUE(zip.archive->readDirectory());
+        EXPECT_FALSE(zip.archive->readingAhead());
+        EXPECT_EQ(zip.archive->seekPointCount(), 0u);
         ASSERT_TRUE(zip.archive->openMember("a.txt"));
         readFrom(0, 3 * 1024 * 1024);
     }
