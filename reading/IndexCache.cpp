@@ -31,6 +31,8 @@ enum class Kind : std::uint8_t { Text = 0, Xml = 1 };
 
 // No window of deflate data is longer.
 constexpr std::uint32_t MaximumWindow = 32 * 1024;
+// A resume point's bytes before its window: output, input, bits, window size.
+constexpr std::size_t ResumePointBytes = 4 + 8 + 1 + 4;
 
 std::uint64_t fnv(std::uint64_t hash, const void* data, std::size_t count)
 {
@@ -207,7 +209,7 @@ std::unique_ptr<Document> IndexCache::load(
     // Where the book's storage can start inflating again: a zipped book's
     // far pages then cost no inflating from its start.
     std::vector<ResumePoint> points;
-    if (!in.count(count, 13))
+    if (!in.count(count, ResumePointBytes))
         return nullptr;
     points.resize(count);
     for (ResumePoint& point : points) {

@@ -116,9 +116,7 @@ struct ZipArchive::ReadAhead {
 
 ZipArchive::~ZipArchive()
 {
-    if (m_ahead)
-        stopReadAhead();
-    m_seekPoints.clear();
+    closeMember();
     if (m_inflate)
         inflateEnd(m_inflate.get());
 }
@@ -126,12 +124,7 @@ ZipArchive::~ZipArchive()
 bool ZipArchive::readDirectory()
 {
     // The open member goes with the tree it belongs to.
-    if (m_ahead)
-        stopReadAhead();
-    {
-        std::lock_guard guard(m_seekPointsLock);
-        m_seekPoints.clear();
-    }
+    closeMember();
     m_root = std::make_unique<Node>();
     m_root->isDirectory = true;
     m_nodeCount = 0;
@@ -459,13 +452,7 @@ bool ZipArchive::openMember(std::string_view name)
     if (it == m_currentDirectory->children.end() || it->second->isDirectory)
         return false;
     const Node* member = it->second.get();
-    if (m_ahead)
-        stopReadAhead();
-    m_readInARow = 0;
-    {
-        std::lock_guard guard(m_seekPointsLock);
-        m_seekPoints.clear();
-    }
+    closeMember();
     m_endPoint = 0;
     if (!member->stored) {
         // A multiple of the block size, since points are kept at block ends.
@@ -578,10 +565,24 @@ int ZipArchive::readBlock(unsigned char* buffer)
     const int got = inflateBlock(buffer, m_blockSize);
     m_readInARow += static_cast<std::uint32_t>(got);
     if (m_readInARow >= ReadAheadAfter && m_member->uncompressedSize >= ReadAheadMinimum
-        && m_member->uncompressedSize - m_position > std::max(ReadAheadChunk, m_blockSize)
-        && got == static_cast<int>(m_blockSize))
+        && m_member->uncompressedSize - m_position > readAheadChunkSize() && got == static_cast<int>(m_blockSize))
         startReadAhead();
     return got;
+}
+
+void ZipArchive::closeMember()
+{
+    if (m_ahead)
+        stopReadAhead();
+    m_readInARow = 0;
+    std::lock_guard guard(m_seekPointsLock);
+    m_seekPoints.clear();
+}
+
+std::uint32_t ZipArchive::readAheadChunkSize() const
+{
+    // Whole blocks, however large the blocks are.
+    return std::max(ReadAheadChunk, m_blockSize);
 }
 
 void ZipArchive::startReadAhead()
@@ -620,8 +621,7 @@ void ZipArchive::inflateAhead()
                 if (ahead.stop)
                     break;
             }
-            // Whole blocks, however large the blocks are.
-            const std::uint32_t chunkSize = std::max(ReadAheadChunk, m_blockSize);
+            const std::uint32_t chunkSize = readAheadChunkSize();
             const std::uint32_t wanted = std::min(chunkSize, m_member->uncompressedSize - m_position);
             std::vector<unsigned char> chunk(wanted);
             const auto got = static_cast<std::uint32_t>(std::max(inflateBlock(chunk.data(), wanted), 0));
@@ -680,7 +680,7 @@ bool ZipArchive::skipAhead(std::uint32_t position)
     std::unique_lock guard(ahead.lock);
     // Forward by no more than the thread holds at most, it goes on to the
     // target: cheaper than starting again from a point before it.
-    const std::uint64_t reach = std::uint64_t { std::max(ReadAheadChunk, m_blockSize) } * ReadAheadChunks;
+    const std::uint64_t reach = std::uint64_t { readAheadChunkSize() } * ReadAheadChunks;
     if (position < ahead.position || position - ahead.position > reach)
         return false;
     std::uint32_t skip = position - ahead.position;

@@ -161,7 +161,11 @@ private:
     // Resumes inflating at the point, or rewinds when it cannot.
     void resumeAt(const ResumePoint& point);
 
+    // Stops reading the open member ahead and drops its seek points.
+    void closeMember();
+
     struct ReadAhead;
+    std::uint32_t readAheadChunkSize() const;
     void startReadAhead();
     // Waits for the second thread to end; the inflate state is then where
     // it stopped, past what was read.

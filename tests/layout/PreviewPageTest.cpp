@@ -41,14 +41,11 @@ TEST(PreviewPageTest, FirstPageOfThePreviewIsTheWholeBooksOnCorpusBooks)
         std::int32_t width;
         std::int32_t height;
     } sizes[] = { { 240, 320 }, { 1000, 1400 } };
-    std::size_t tried = 0;
+    const std::vector<test::CorpusBook> present = test::corpusBooksHere(books);
+    if (present.empty())
+        GTEST_SKIP() << "the corpus is not here; skipping";
     std::size_t shown = 0;
-    for (const char* relative : books) {
-        const std::optional<std::string> path = test::corpusBookPath(relative);
-        if (!path)
-            continue;
-        ++tried;
-        const std::string& name = *path;
+    for (const auto& [relative, name] : present) {
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::string(relative) + " at " + std::to_string(size.width));
             test::FixedMetricsWorld world;
@@ -68,8 +65,6 @@ TEST(PreviewPageTest, FirstPageOfThePreviewIsTheWholeBooksOnCorpusBooks)
             EXPECT_TRUE(world.books.messages().empty());
         }
     }
-    if (tried == 0)
-        GTEST_SKIP() << "the corpus is not here; skipping";
     EXPECT_GT(shown, 0u);
 }
 

@@ -162,14 +162,11 @@ TEST(BookPreviewTest, PreviewParagraphsAreTheWholeBooksOnCorpusBooks)
         "txt/ru/gogol_viy.cp866.crlf.txt",
         "txt/ru/gogol_viy.utf16le-bom.txt",
     };
-    std::size_t tried = 0;
-    for (const char* relative : books) {
-        const std::optional<std::string> path = test::corpusBookPath(relative);
-        if (!path)
-            continue;
-        ++tried;
+    const std::vector<test::CorpusBook> present = test::corpusBooksHere(books);
+    if (present.empty())
+        GTEST_SKIP() << "the corpus is not here; skipping";
+    for (const auto& [relative, name] : present) {
         SCOPED_TRACE(relative);
-        const std::string& name = *path;
         test::DocumentTestContext context;
         auto preview = BookPreview::open(context.context, name, nullptr, PreviewLimits { 0, 128 * 1024 });
         ASSERT_TRUE(preview);
@@ -184,8 +181,6 @@ TEST(BookPreviewTest, PreviewParagraphsAreTheWholeBooksOnCorpusBooks)
         for (std::int32_t i = 0; i + 1 < count; ++i)
             ASSERT_EQ(shown(*cut, i), shown(*whole, i)) << "paragraph " << i;
     }
-    if (tried == 0)
-        GTEST_SKIP() << "the corpus is not here; skipping";
 }
 
 }

@@ -154,14 +154,11 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
         "txt/ru/dostoevsky_idiot.cp1251.crlf.txt",
         "pdb/pushkin_kapitanskaya_dochka.cp1251.compressed.pdb",
     };
-    std::size_t tried = 0;
-    for (const char* relative : books) {
-        const std::optional<std::string> path = test::corpusBookPath(relative);
-        if (!path)
-            continue;
-        ++tried;
+    const std::vector<test::CorpusBook> present = test::corpusBooksHere(books);
+    if (present.empty())
+        GTEST_SKIP() << "the corpus is not here; skipping";
+    for (const auto& [relative, name] : present) {
         SCOPED_TRACE(relative);
-        const std::string& name = *path;
         auto fresh = open(name, nullptr);
         ASSERT_TRUE(fresh);
         const std::vector<std::string> expected = everythingShown(*fresh);
@@ -184,8 +181,6 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
         if (std::string_view(relative).starts_with("zip/"))
             expectResumePointsKept(name);
     }
-    if (tried == 0)
-        GTEST_SKIP() << "the corpus is not here; skipping";
 }
 
 TEST_F(IndexCacheTest, AChangedBookIsNeverServedFromTheCache)

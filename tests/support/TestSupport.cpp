@@ -34,6 +34,16 @@ std::optional<std::string> corpusBookPath(std::string_view relative)
     return name;
 }
 
+std::vector<CorpusBook> corpusBooksHere(std::span<const char* const> relatives)
+{
+    std::vector<CorpusBook> books;
+    for (const char* relative : relatives) {
+        if (std::optional<std::string> name = corpusBookPath(relative))
+            books.push_back(CorpusBook { relative, std::move(*name) });
+    }
+    return books;
+}
+
 std::filesystem::path sourceFile(std::string_view relative)
 {
     return std::filesystem::path(ZELBO_SOURCE_DIR) / relative;

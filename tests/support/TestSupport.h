@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ std::optional<std::filesystem::path> corpusFile(std::string_view relative);
 // for an archive of zip/ ("zip/name.fb2.zip") its member of the same name
 // ("/.../zip/name.fb2.zip\name.fb2"); nothing when it is absent.
 std::optional<std::string> corpusBookPath(std::string_view relative);
+// Those of the corpus books named in `relatives` that are here, each with
+// the name corpusBookPath gives it, in the order given.
+struct CorpusBook {
+    std::string relative;
+    std::string name;
+};
+std::vector<CorpusBook> corpusBooksHere(std::span<const char* const> relatives);
 
 // A file of the source tree, by its path from the top ("tests/document/x.py").
 std::filesystem::path sourceFile(std::string_view relative);
