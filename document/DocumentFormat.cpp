@@ -89,10 +89,20 @@ std::unique_ptr<Document> loadText(const LoadRequest& request)
 
 std::unique_ptr<Document> loadXml(const LoadRequest& request)
 {
-    auto document
-        = std::make_unique<XmlDocument>(
-        request.context, request.progress, request.stream, request.contents, budgetedHeap(request));
-    document->setFormat(XmlFormat);
+    auto fresh = [&] {
+        auto document = std::make_unique<XmlDocument>(
+            request.context, request.progress, request.stream, request.contents, budgetedHeap(request));
+        document->setFormat(XmlFormat);
+        return document;
+    };
+    // Most books are well-formed UTF-8, which the quick reader takes; what it
+    // does not take, expat reads again from the start.
+    if (XmlDocument::readsQuickly(request.encoding)) {
+        auto document = fresh();
+        if (document->loadQuickly(request.encoding))
+            return document;
+    }
+    auto document = fresh();
     if (!document->load(request.encoding))
         return nullptr;
     return document;

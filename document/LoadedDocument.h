@@ -38,6 +38,7 @@ protected:
         std::int32_t encoding, ContentsSink* contentsTarget);
 
     void setEncoding(std::int32_t encoding) { m_encoding = encoding; }
+    void setContentsTarget(ContentsSink* target) { m_contentsTarget = target; }
 
 private:
     ByteStream* m_stream;

@@ -5,8 +5,10 @@
 #include "document/XmlDocument.h"
 
 #include "document/BinaryStream.h"
+#include "document/ContentsSink.h"
 #include "document/XmlDocumentBuilder.h"
 #include "document/XmlDocumentParser.h"
+#include "encodings/CodePageTable.h"
 #include "encodings/Utf.h"
 #include "sources/ByteStream.h"
 
@@ -196,6 +198,44 @@ bool XmlDocument::load(std::int32_t encoding)
     Parser parser(*this, builder);
     if (!parser.parse(encoding))
         return false;
+    m_loaded = true;
+    return true;
+}
+
+bool XmlDocument::readsQuickly(std::int32_t encoding)
+{
+    if (encoding < 0)
+        return true;
+    const CodePageTable::Row* row = codePageTable().row(encoding);
+    return row && row->codePage == 65001;
+}
+
+bool XmlDocument::loadQuickly(std::int32_t encoding)
+{
+    if (m_parser || m_loaded || !readsQuickly(encoding))
+        return false;
+    // Held until the end: a book given up half way is loaded again, and its
+    // entries must not reach the target twice.
+    ContentsSink* target = contentsTarget();
+    RecordingContentsSink held(nullptr);
+    setContentsTarget(target ? &held : nullptr);
+    bool loaded = false;
+    try {
+        Builder builder(*this);
+        Parser parser(*this, builder);
+        loaded = parser.parseQuickly(encoding >= 0);
+    } catch (...) {
+        setContentsTarget(target);
+        throw;
+    }
+    setContentsTarget(target);
+    if (!loaded)
+        return false;
+    if (target) {
+        for (const ContentsRecord& entry : held.entries())
+            target->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title,
+                entry.position, entry.flags, entry.level);
+    }
     m_loaded = true;
     return true;
 }

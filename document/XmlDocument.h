@@ -99,6 +99,17 @@ public:
     // at line %d, column %d") and gives false; the caller then drops the
     // document. Out of memory throws.
     bool load(std::int32_t encoding);
+    // Whether loadQuickly may read a book loaded with `encoding`: UTF-8, told
+    // or left to the file.
+    static bool readsQuickly(std::int32_t encoding);
+    // The same load for the common case, without expat: a UTF-8 book that is
+    // well formed and needs nothing but elements, attributes, text, the
+    // predefined entities, character references, comments and CDATA. Gives
+    // false as soon as the book holds anything else (an error, a document
+    // type, another encoding); the tables are then half built, and the caller
+    // drops this document and loads the book with `load` into a fresh one.
+    // Contents entries reach the target only once the load succeeded.
+    bool loadQuickly(std::int32_t encoding);
 
     void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index) override;
     std::int32_t paragraphCount(std::int32_t body) const override;
@@ -195,6 +206,14 @@ private:
     ChunkedArray<const char16_t*> m_texts;
     ChunkedArray<WideSpan> m_wideSpans;
     XML_ParserStruct* m_parser { nullptr }; // while loading; its memory is in the heap
+    // While the quick reader loads (without m_parser): where its current event
+    // stands in the source, and its bytes in the read buffer.
+    struct QuickEvent {
+        std::uint64_t offset { 0 };
+        int count { 0 };
+        const char* bytes { nullptr };
+    };
+    QuickEvent m_quickEvent;
     ChunkedArray<BodyEntry> m_bodies;
     StringMap m_ids;
     StringMap m_binaryIds;

@@ -325,7 +325,7 @@ void XmlDocument::Builder::endElement(const char* name)
 {
     ProgressSink* progress = m_document.progress();
     if (progress && !m_closing)
-        progress->report(static_cast<std::uint32_t>(XML_GetCurrentByteIndex(m_document.m_parser)));
+        progress->report(static_cast<std::uint32_t>(eventOffset()));
 
     // The parser pairs every end with its start.
     const ElementStyle* row;
@@ -389,13 +389,22 @@ void XmlDocument::Builder::endElement(const char* name)
 // reference, such as "&e;") and whenever in doubt.
 bool XmlDocument::Builder::sourceHolds(std::string_view text)
 {
-    int offset = 0;
-    int size = 0;
-    const char* context = XML_GetInputContext(m_document.m_parser, &offset, &size);
-    int count = XML_GetCurrentByteCount(m_document.m_parser);
-    if (!context || count <= 0 || offset < 0 || offset > size || count > size - offset)
-        return false;
-    const char* span = context + offset;
+    const char* span = nullptr;
+    int count = 0;
+    if (XML_Parser parser = m_document.m_parser) {
+        int offset = 0;
+        int size = 0;
+        const char* context = XML_GetInputContext(parser, &offset, &size);
+        count = XML_GetCurrentByteCount(parser);
+        if (!context || count <= 0 || offset < 0 || offset > size || count > size - offset)
+            return false;
+        span = context + offset;
+    } else {
+        span = m_document.m_quickEvent.bytes;
+        count = m_document.m_quickEvent.count;
+        if (!span || count <= 0)
+            return false;
+    }
     // UTF-8 text is delivered straight from the parse buffer.
     if (m_document.m_sourceEncoding == SourceEncoding::Utf8 && span == text.data()
         && static_cast<std::size_t>(count) == text.size())
@@ -408,10 +417,17 @@ bool XmlDocument::Builder::sourceHolds(std::string_view text)
         && m_text == m_delivered;
 }
 
+std::uint64_t XmlDocument::Builder::eventOffset() const
+{
+    if (XML_Parser parser = m_document.m_parser)
+        return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+    return m_document.m_quickEvent.offset;
+}
+
 TextRun XmlDocument::Builder::sourceRun(std::uint32_t attributes)
 {
-    return TextRun { static_cast<std::uint32_t>(XML_GetCurrentByteIndex(m_document.m_parser)),
-        XML_GetCurrentByteCount(m_document.m_parser), attributes };
+    const int count = m_document.m_parser ? XML_GetCurrentByteCount(m_document.m_parser) : m_document.m_quickEvent.count;
+    return TextRun { static_cast<std::uint32_t>(eventOffset()), count, attributes };
 }
 
 void XmlDocument::Builder::characterData(std::string_view text)

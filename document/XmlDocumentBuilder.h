@@ -62,6 +62,8 @@ private:
     void descriptionLine(const char* name, const char** attributes, std::uint32_t flags);
 
     // Text.
+    // Where the parser's current event starts in the source.
+    std::uint64_t eventOffset() const;
     bool sourceHolds(std::string_view text);
     TextRun sourceRun(std::uint32_t attributes);
 

@@ -79,13 +79,6 @@ private:
     PrivateHeap* m_previous;
 };
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 // The encodings the parser knows itself, by the names it accepts.
 enum class BuiltInEncoding { None, Utf8, Utf16, Utf16BE, Utf16LE, Latin1, Ascii };
@@ -130,6 +123,14 @@ XmlDocument::SourceEncoding sourceEncodingOf(BuiltInEncoding encoding)
 
 }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
 namespace {
 
 constexpr unsigned long long MaxEntityExpansion = 1024 * 1024;
@@ -155,7 +156,9 @@ void XmlDocument::Parser::guarded(void* data, Body body)
         body(parser.m_builder);
     } catch (...) {
         parser.m_failure = std::current_exception();
-        XML_StopParser(parser.m_document.m_parser, XML_FALSE);
+        // The quick reader has no parser; it looks for the failure itself.
+        if (parser.m_document.m_parser)
+            XML_StopParser(parser.m_document.m_parser, XML_FALSE);
     }
 }
 

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <string_view>
 
 namespace zelbo {
+
+// Encoding names compare without regard to ASCII case.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Runs expat over the document's stream for one load and hands its events to
 // the Builder. The parser's memory comes from the document's private heap.
@@ -26,8 +30,15 @@ public:
     // does a parser that cannot be created (without a message); an exception
     // a handler raised is rethrown once the parser has returned.
     bool parse(std::int32_t encoding);
+    // The same parse without expat, for UTF-8 books in the subset the quick
+    // reader knows (see XmlDocument::loadQuickly); false when it meets
+    // anything else, and expat has to read the book from the start.
+    // `told`: the load was told UTF-8, whatever the file declares.
+    bool parseQuickly(bool told);
 
 private:
+    class Quick;
+
     static Parser& of(void* data) { return *static_cast<Parser*>(data); }
     template<typename Body>
     static void guarded(void* data, Body body);

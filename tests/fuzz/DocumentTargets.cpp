@@ -13,6 +13,7 @@
 #include "view/Taps.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,43 @@ void fetchEverything(Document& document)
     }
 }
 
+// What a reader sees of a book: every paragraph's text, attributes and links,
+// and the binaries.
+std::string shown(XmlDocument& document)
+{
+    std::string out;
+    Paragraph paragraph;
+    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
+        for (std::int32_t index = 0; index < document.paragraphCount(body); ++index) {
+            document.getParagraph(paragraph, body, index);
+            const auto length = static_cast<std::size_t>(std::max(paragraph.length, 0));
+            for (std::size_t c = 0; c < length && c < paragraph.text.size(); ++c)
+                out += std::to_string(paragraph.text[c]) + ":" + std::to_string(paragraph.attributes[c]) + " ";
+            for (const LinkTriple& link : paragraph.links.span())
+                out += "[" + std::to_string(link.start) + "+" + std::to_string(link.length) + "]";
+            out += std::to_string(paragraph.flags) + "\n";
+        }
+    }
+    out += "binaries " + std::to_string(document.binaryCount());
+    return out;
+}
+
+// Whatever the quick reader takes, it loads as expat does.
+void compareReaders(FuzzContext& fuzz, const std::uint8_t* data, std::size_t size)
+{
+    auto quickStream = streamOf(data, size);
+    XmlDocument quick(fuzz.context, nullptr, *quickStream, nullptr, nullptr);
+    if (!quick.loadQuickly(-1))
+        return;
+    // Expat reads it in one buffer, so that its text is not split where its
+    // blocks end.
+    auto expatStream = std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(
+        std::string(asText(data, size)), static_cast<std::uint32_t>(std::max<std::size_t>(size + 1, FuzzBlockSize))));
+    XmlDocument expat(fuzz.context, nullptr, *expatStream, nullptr, nullptr);
+    if (!expat.load(-1) || shown(quick) != shown(expat))
+        std::abort();
+}
+
 }
 
 void fuzzText(const std::uint8_t* data, std::size_t size)
@@ -92,6 +130,7 @@ void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
     FuzzContext fuzz;
     TinyPictureDecoder pictures;
     fuzz.context.pictures = &pictures;
+    compareReaders(fuzz, data, size);
     auto stream = streamOf(data, size);
     auto document = loadDocument(fuzz.context, nullptr, *stream, XmlFormat, -1, nullptr);
     if (!document)
