@@ -385,7 +385,9 @@ bool XmlDocument::Parser::parseQuickly(bool told)
     m_ascii = false;
     doc.stream().seek(0);
     Quick quick(*this);
-    if (!quick.run())
+    const bool taken = quick.run();
+    doc.m_quickEvent = {}; // its bytes were the reader's buffer
+    if (!taken)
         return false;
     m_builder.finish();
     settleEncodingRow();

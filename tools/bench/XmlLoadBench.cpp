@@ -1,7 +1,7 @@
-// Loading a multi-MB FictionBook book (looking every element up in the style
-// table, recording runs, paragraphs, links and ids) against a bare parse of
-// the same bytes by the same parser with empty handlers, which is the most a
-// loader over this parser can hope for; the index memory per MB of book; and
+// Loading a multi-MB FictionBook book, through expat and through the quick
+// reader (looking every element up in the style table, recording runs,
+// paragraphs, links and ids), against a bare parse of the same bytes by expat
+// with empty handlers, which is the most a loader over expat can hope for; the index memory per MB of book; and
 // getParagraph of random paragraphs, which reads long runs back from the file.
 
 #include "tools/bench/BenchContext.h"
@@ -34,8 +34,12 @@ std::unique_ptr<zelbo::ByteStream> openStream()
     return std::make_unique<zelbo::ByteStream>(std::make_unique<zelbo::PlainFileSource>(std::move(file), zelbo::bench::benchContext().context.blockSize));
 }
 
+// Argument 0: through expat; 1: through the quick reader, as a well-formed
+// UTF-8 book is loaded.
 void BM_XmlLoad(benchmark::State& state)
 {
+    const bool quick = state.range(0) == 1;
+    state.SetLabel(quick ? "quick reader" : "expat");
     auto stream = openStream();
     if (!stream) {
         state.SkipWithError("the corpus book is not here");
@@ -46,7 +50,7 @@ void BM_XmlLoad(benchmark::State& state)
     double records = 0;
     for (auto _ : state) {
         zelbo::XmlDocument document(zelbo::bench::benchContext().context, nullptr, *stream, nullptr, nullptr);
-        if (!document.load(-1)) {
+        if (!(quick ? document.loadQuickly(-1) : document.load(-1))) {
             state.SkipWithError("the book did not load");
             return;
         }
@@ -123,10 +127,11 @@ void BM_GetRandomParagraph(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareExpatParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRandomParagraph)->Unit(benchmark::kMicrosecond);
 
-ZELBO_BENCHMARK_RATIO("FictionBook load against a bare expat parse", "BM_XmlLoad", "BM_BareExpatParse");
+ZELBO_BENCHMARK_RATIO("FictionBook load against a bare expat parse", "BM_XmlLoad/0", "BM_BareExpatParse");
+ZELBO_BENCHMARK_RATIO("FictionBook load, quick reader against expat", "BM_XmlLoad/1", "BM_XmlLoad/0");
 
 ZELBO_BENCHMARK_MAIN();
