@@ -302,7 +302,6 @@ const unsigned char* referenceEnd(const unsigned char* p, const unsigned char* e
         std::memchr(p, ';', static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, MaxReference))));
 }
 
-
 }
 
 class XmlDocument::Parser::Quick {
@@ -408,7 +407,7 @@ bool XmlDocument::Parser::Quick::fill()
     if (m_end > MaxPending)
         return false;
     if (m_capacity < m_end + m_blockSize) {
-        const std::size_t capacity = std::max(m_end + m_blockSize, 2 * m_blockSize);
+        const std::size_t capacity = std::max(m_end + m_blockSize, 2 * std::max(m_capacity, m_blockSize));
         auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
         if (m_end)
             std::memcpy(grown.get(), m_buffer.get(), m_end);
