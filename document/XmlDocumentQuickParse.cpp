@@ -73,6 +73,13 @@ bool isSpace(unsigned char b)
     return b == ' ' || b == '\t' || b == '\n' || b == '\r';
 }
 
+const unsigned char* skipSpace(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
 bool isNameStart(unsigned char b)
 {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':';
@@ -81,45 +88,6 @@ bool isNameStart(unsigned char b)
 bool isNameChar(unsigned char b)
 {
     return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.';
-}
-
-// The length of the UTF-8 character at `p`: 0 when it is not one XML allows
-// (malformed, a surrogate, U+FFFE or U+FFFF), -1 when `end` cuts it short.
-int characterLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned b = p[0];
-    const auto available = end - p;
-    auto continues = [](unsigned c) { return (c & 0xC0) == 0x80; };
-    if (b < 0xC2)
-        return 0;
-    if (b < 0xE0) {
-        if (available < 2)
-            return -1;
-        return continues(p[1]) ? 2 : 0;
-    }
-    if (b < 0xF0) {
-        if (available < 3)
-            return -1;
-        const unsigned c = p[1];
-        if (!continues(c) || !continues(p[2]))
-            return 0;
-        if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F))
-            return 0;
-        if (b == 0xEF && c == 0xBF && p[2] > 0xBD)
-            return 0;
-        return 3;
-    }
-    if (b < 0xF5) {
-        if (available < 4)
-            return -1;
-        const unsigned c = p[1];
-        if (!continues(c) || !continues(p[2]) || !continues(p[3]))
-            return 0;
-        if ((b == 0xF0 && c < 0x90) || (b == 0xF4 && c > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
 }
 
 // A character reference's code, when XML allows it as a character.
@@ -238,6 +206,22 @@ bool valid(const unsigned char* p, const unsigned char* end)
     return true;
 }
 
+// The length of the UTF-8 character at `p` (not ASCII): 0 when it is not one
+// XML allows (malformed, a surrogate, U+FFFE or U+FFFF), -1 when `end` cuts
+// it short. Its bytes go through the same automaton as text.
+int characterLength(const unsigned char* p, const unsigned char* end)
+{
+    std::uint64_t state = Accept;
+    for (const unsigned char* q = p; q < end; ++q) {
+        state = (Rows[*q] >> state) & 63;
+        if (state == Error)
+            return 0;
+        if (state == Accept) // whole: U+FFFE and U+FFFF are refused by valid
+            return valid(p, q + 1) ? static_cast<int>(q + 1 - p) : 0;
+    }
+    return -1;
+}
+
 // Where the last character before `end` starts when the bytes stop inside it,
 // else `end`: the text before it can be read while the rest is awaited.
 const unsigned char* wholeEnd(const unsigned char* start, const unsigned char* end)
@@ -343,6 +327,8 @@ private:
     // Gives text of the buffer (or, for a reference, its replacement) to the
     // handler, with the bytes of the source it stands for.
     void deliver(const char* text, std::size_t length, std::size_t at, std::size_t count);
+    // A line end (LF, CR LF or CR) at the position, given as "\n" alone.
+    Step lineEnd();
     void rethrowFailure() const
     {
         if (m_parser.m_failure)
@@ -479,8 +465,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::declaration()
     std::size_t next = 0;
     for (;;) {
         const unsigned char* spaceStart = p;
-        while (p < e && isSpace(*p))
-            ++p;
+        p = skipSpace(p, e);
         if (e - p < 2)
             return Step::More;
         if (p[0] == '?' && p[1] == '>') {
@@ -538,8 +523,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::prolog()
 {
     const unsigned char* p = at(m_position);
     const unsigned char* e = end();
-    while (p < e && isSpace(*p))
-        ++p;
+    p = skipSpace(p, e);
     m_position = static_cast<std::size_t>(p - m_buffer.get());
     if (p == e)
         return Step::Done;
@@ -584,6 +568,18 @@ void XmlDocument::Parser::Quick::deliver(const char* text, std::size_t length, s
 {
     m_document.m_quickEvent = { m_base + at, static_cast<int>(count), reinterpret_cast<const char*>(m_buffer.get() + at) };
     characterData(&m_parser, text, static_cast<int>(length));
+}
+
+XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::lineEnd()
+{
+    const unsigned char* p = at(m_position);
+    const auto available = end() - p;
+    if (*p == '\r' && available < 2 && !m_final)
+        return Step::More;
+    const std::size_t count = *p == '\r' && available >= 2 && p[1] == '\n' ? 2 : 1;
+    deliver("\n", 1, m_position, count);
+    m_position += count;
+    return Step::Done;
 }
 
 // Character data up to the next markup, reference or line end, or to the
@@ -631,17 +627,8 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::text()
     case '&':
         return reference();
     case '\n':
-        deliver("\n", 1, m_position, 1);
-        ++m_position;
-        return Step::Done;
-    case '\r': {
-        if (e - p < 2 && !m_final)
-            return Step::More;
-        const std::size_t count = e - p >= 2 && p[1] == '\n' ? 2 : 1;
-        deliver("\n", 1, m_position, count);
-        m_position += count;
-        return Step::Done;
-    }
+    case '\r':
+        return lineEnd();
     case '<':
         return markup();
     default: // a control character
@@ -672,12 +659,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::cdata()
         }
         ++p; // "]" opens the piece that follows it
     } else if (*p == '\r' || *p == '\n') {
-        if (*p == '\r' && e - p < 2)
-            return Step::More;
-        const std::size_t count = *p == '\r' && p[1] == '\n' ? 2 : 1;
-        deliver("\n", 1, m_position, count);
-        m_position += count;
-        return Step::Done;
+        return lineEnd();
     }
     bool cut = false;
     while (p < e) {
@@ -688,7 +670,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::cdata()
             continue;
         }
         if (c == Multi) {
-            const int length = characterLength(p, e);
+            const int length = utf8::characterLength(p, e);
             if (length == 0)
                 return Step::Refuse;
             if (length < 0) {
@@ -751,7 +733,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::comment()
             continue;
         }
         if (b >= 0x80) {
-            const int length = characterLength(p, e);
+            const int length = utf8::characterLength(p, e);
             if (length == 0)
                 return Step::Refuse;
             if (length < 0)
@@ -770,15 +752,13 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::valueOpening(
     const unsigned char*& p, unsigned char& quote) const
 {
     const unsigned char* e = end();
-    while (p < e && isSpace(*p))
-        ++p;
+    p = skipSpace(p, e);
     if (p == e)
         return Step::More;
     if (*p != '=')
         return Step::Refuse;
     ++p;
-    while (p < e && isSpace(*p))
-        ++p;
+    p = skipSpace(p, e);
     if (p == e)
         return Step::More;
     quote = *p;
@@ -816,7 +796,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::attributeValue(cons
             m_strings.push_back(' ');
             p += p[1] == '\n' ? 2 : 1;
         } else if (b >= 0x80) {
-            const int length = characterLength(p, e);
+            const int length = utf8::characterLength(p, e);
             if (length == 0)
                 return Step::Refuse;
             if (length < 0)
@@ -860,8 +840,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::startTag()
     bool empty = false;
     for (;;) {
         const unsigned char* spaceStart = p;
-        while (p < e && isSpace(*p))
-            ++p;
+        p = skipSpace(p, e);
         if (p == e)
             return Step::More;
         if (*p == '>') {
@@ -934,8 +913,7 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::endTag()
     while (p < e && isNameChar(*p))
         ++p;
     const auto nameLength = static_cast<std::size_t>(p - nameStart);
-    while (p < e && isSpace(*p))
-        ++p;
+    p = skipSpace(p, e);
     if (p == e)
         return Step::More;
     if (*p != '>')
