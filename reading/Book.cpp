@@ -56,8 +56,8 @@ Book::~Book()
         m_fileState.abandon();
 }
 
-std::unique_ptr<Book> Book::open(
-    const DocumentContext& context, const std::string& path, ProgressFactory progress, IndexCache* cache)
+std::unique_ptr<Book> Book::open(const DocumentContext& context, const std::string& path, ProgressFactory progress,
+    IndexCache* cache, std::unique_ptr<BookPreload> preload)
 {
     try {
         std::unique_ptr<DataSource> source;
@@ -68,26 +68,33 @@ std::unique_ptr<Book> Book::open(
         if (!source)
             return nullptr;
         return build(context, std::move(source), path, std::move(progress),
-            path == FileState::EmptyBookName ? nullptr : cache);
+            path == FileState::EmptyBookName ? nullptr : cache, std::move(preload));
     } catch (...) {
         // A read error or a shortage of memory while opening: no book.
         return nullptr;
     }
 }
 
+std::int32_t Book::formatChoiceOf(const FileState& state)
+{
+    const std::int32_t format = state.savedFormat();
+    return format >= -1 && format < FormatCount ? format : -1;
+}
+
+std::int32_t Book::encodingChoiceOf(const FileState& state)
+{
+    const std::int32_t encoding = state.savedEncoding();
+    return encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
+}
+
 std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_ptr<DataSource> source,
-    const std::string& path, ProgressFactory progress, IndexCache* cache)
+    const std::string& path, ProgressFactory progress, IndexCache* cache, std::unique_ptr<BookPreload> preload)
 {
     std::unique_ptr<Book> book(new Book(context, path));
     book->m_progressFactory = std::move(progress);
     FileState& state = book->m_fileState;
-
-    // Stored choices outside the tables (a newer version's, or a damaged
-    // value) count as automatic.
-    std::int32_t format = state.savedFormat();
-    book->m_formatChoice = format >= -1 && format < FormatCount ? format : -1;
-    std::int32_t encoding = state.savedEncoding();
-    book->m_encodingChoice = encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
+    book->m_formatChoice = formatChoiceOf(state);
+    book->m_encodingChoice = encodingChoiceOf(state);
 
     // A book that does not open leaves no trace: it must not become the
     // most recent book, nor push real ones out of the recent files.
@@ -95,8 +102,8 @@ std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_pt
         book->m_stream = std::make_unique<ByteStream>(std::move(source));
         state.loadBookmarks();
         if (cache)
-            book->loadThroughCache(*cache);
-        else
+            book->loadThroughCache(*cache, std::move(preload));
+        else if (!book->takePreloaded(std::move(preload), &state))
             book->reload(book->m_formatChoice, book->m_encodingChoice, &state);
     } catch (...) {
         state.abandon();
@@ -110,7 +117,7 @@ std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_pt
     return book;
 }
 
-void Book::loadThroughCache(IndexCache& cache)
+void Book::loadThroughCache(IndexCache& cache, std::unique_ptr<BookPreload> preload)
 {
     std::optional<IndexCache::Key> key = cache.keyFor(m_path, m_context, m_formatChoice, m_encodingChoice);
     if (key) {
@@ -126,12 +133,37 @@ void Book::loadThroughCache(IndexCache& cache)
     }
     RecordingContentsSink contents(&m_fileState);
     ErrorWatch watch(m_context.reporter);
-    const auto start = std::chrono::steady_clock::now();
-    reload(m_formatChoice, m_encodingChoice, &contents);
+    std::optional<std::chrono::steady_clock::duration> took = takePreloaded(std::move(preload), &contents);
+    if (!took) {
+        const auto start = std::chrono::steady_clock::now();
+        reload(m_formatChoice, m_encodingChoice, &contents);
+        took = std::chrono::steady_clock::now() - start;
+    }
     // A load that reported something (a book shown up to a break) is not
     // kept: opening the book again must say it again.
     if (key && m_document && !watch.reported())
-        cache.store(*key, *m_document, m_stream->source(), contents.entries(), std::chrono::steady_clock::now() - start);
+        cache.store(*key, *m_document, m_stream->source(), contents.entries(), *took);
+}
+
+std::optional<std::chrono::steady_clock::duration> Book::takePreloaded(
+    std::unique_ptr<BookPreload> preload, ContentsSink* contentsTarget)
+{
+    if (!preload)
+        return std::nullopt;
+    std::optional<BookPreload::Loaded> loaded
+        = preload->take(m_path, m_formatChoice, m_encodingChoice, m_context.styles);
+    if (!loaded)
+        return std::nullopt;
+    if (contentsTarget) {
+        for (const ContentsRecord& entry : loaded->contents)
+            contentsTarget->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title,
+                entry.position, entry.flags, entry.level);
+    }
+    m_stream = std::move(loaded->stream);
+    m_document = std::move(loaded->document);
+    m_preload = std::move(preload);
+    ++m_contentVersion;
+    return loaded->took;
 }
 
 std::unique_ptr<Book> Book::forDocument(

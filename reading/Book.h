@@ -5,11 +5,14 @@
 #include "document/Paragraph.h"
 #include "document/Position.h"
 #include "platform/Message.h"
+#include "reading/BookPreload.h"
 #include "reading/FileState.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +50,10 @@ public:
     // (absoluteBookPath), which the per-file state keeps. The context must
     // outlive the book. With a cache, a book loaded before with the same
     // choices is read from its saved index, and a slow load is saved.
+    // With a preload of the same book, choices and styles, its document is
+    // taken instead of loading the book again.
     static std::unique_ptr<Book> open(const DocumentContext& context, const std::string& path, ProgressFactory progress = {},
-        IndexCache* cache = nullptr);
+        IndexCache* cache = nullptr, std::unique_ptr<BookPreload> preload = nullptr);
 
     // A book around a document that is already loaded, without a file: for
     // tests and tools. Its choices are -1, its file state is that of `path`,
@@ -108,6 +113,11 @@ public:
     // to be stale.
     std::uint32_t contentVersion() const { return m_contentVersion; }
 
+    // The choices a file state saved, those outside the tables (a newer
+    // version's, a damaged value) counting as automatic (-1).
+    static std::int32_t formatChoiceOf(const FileState& state);
+    static std::int32_t encodingChoiceOf(const FileState& state);
+
     std::int32_t formatChoice() const { return m_formatChoice; }
     std::int32_t encodingChoice() const { return m_encodingChoice; }
     const std::string& path() const { return m_path; }
@@ -136,10 +146,15 @@ private:
     Book(const DocumentContext& context, std::string path);
 
     static std::unique_ptr<Book> build(const DocumentContext& context, std::unique_ptr<DataSource> source,
-        const std::string& path, ProgressFactory progress, IndexCache* cache);
+        const std::string& path, ProgressFactory progress, IndexCache* cache, std::unique_ptr<BookPreload> preload);
     // The first load with the saved choices: from the cache when it has the
-    // book, else a load that the cache may keep.
-    void loadThroughCache(IndexCache& cache);
+    // book, else the preload's document or a load, which the cache may keep.
+    void loadThroughCache(IndexCache& cache, std::unique_ptr<BookPreload> preload);
+    // Takes the stream and document of a preload of this book with the
+    // current choices, handing its contents entries to `contentsTarget`; the
+    // preload's load time, or nothing when there was none to take.
+    std::optional<std::chrono::steady_clock::duration> takePreloaded(
+        std::unique_ptr<BookPreload> preload, ContentsSink* contentsTarget);
     std::unique_ptr<ProgressSink> startProgress();
 
     // The document a body index means.
@@ -151,6 +166,9 @@ private:
     // Members in the order of their lifetimes: the file state is finalised
     // first, then the path, the document and last the stream it reads.
     const DocumentContext& m_context;
+    // The preload whose document was taken: that document reads with its
+    // context.
+    std::unique_ptr<BookPreload> m_preload;
     std::unique_ptr<ByteStream> m_stream;
     std::unique_ptr<Document> m_document;
     Document* m_dictionary { nullptr };

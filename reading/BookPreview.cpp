@@ -1,6 +1,5 @@
 #include "reading/BookPreview.h"
 
-#include "encodings/CodePageTable.h"
 #include "encodings/EncodingDetection.h"
 #include "reading/Book.h"
 #include "reading/IndexCache.h"
@@ -36,10 +35,8 @@ std::unique_ptr<BookPreview> BookPreview::open(
         std::unique_ptr<Book> book(new Book(preview->m_context, path));
         book->m_displayOnly = true;
         FileState& state = book->m_fileState;
-        std::int32_t format = state.savedFormat();
-        format = format >= -1 && format < FormatCount ? format : -1;
-        std::int32_t encoding = state.savedEncoding();
-        encoding = encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
+        const std::int32_t format = Book::formatChoiceOf(state);
+        const std::int32_t encoding = Book::encodingChoiceOf(state);
         state.loadBookmarks();
         if (state.position() != Position {})
             return nullptr;

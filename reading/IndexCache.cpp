@@ -55,27 +55,6 @@ std::int64_t modifiedNanoseconds(const struct stat& status)
     return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
-// Every field of every row: a change of any style changes what a load records.
-std::uint64_t stylesFingerprint(const StyleTable& styles)
-{
-    std::uint64_t hash = FnvBasis;
-    for (std::int32_t i = 0; i < styles.rowCount(); ++i) {
-        const ElementStyle& row = styles.row(i);
-        hash = fnvValue(hash, row.size);
-        hash = fnvValue(hash, row.bold);
-        hash = fnvValue(hash, row.italic);
-        hash = fnvValue(hash, row.color);
-        hash = fnvValue(hash, row.align);
-        hash = fnvValue(hash, row.underline);
-        hash = fnvValue(hash, row.flags);
-        hash = fnvValue(hash, row.left);
-        hash = fnvValue(hash, row.right);
-        hash = fnvValue(hash, row.first);
-        hash = fnv(hash, row.name.data(), row.name.size() * sizeof(char16_t));
-        hash = fnvValue(hash, row.name.size());
-    }
-    return hash;
-}
 
 // Another build of the program may load differently: its indexes are not ours.
 std::uint64_t programStamp()
@@ -123,6 +102,27 @@ bool readKey(IndexReader& in, IndexCache::Key& key)
     return ok;
 }
 
+}
+
+std::uint64_t stylesFingerprint(const StyleTable& styles)
+{
+    std::uint64_t hash = FnvBasis;
+    for (std::int32_t i = 0; i < styles.rowCount(); ++i) {
+        const ElementStyle& row = styles.row(i);
+        hash = fnvValue(hash, row.size);
+        hash = fnvValue(hash, row.bold);
+        hash = fnvValue(hash, row.italic);
+        hash = fnvValue(hash, row.color);
+        hash = fnvValue(hash, row.align);
+        hash = fnvValue(hash, row.underline);
+        hash = fnvValue(hash, row.flags);
+        hash = fnvValue(hash, row.left);
+        hash = fnvValue(hash, row.right);
+        hash = fnvValue(hash, row.first);
+        hash = fnv(hash, row.name.data(), row.name.size() * sizeof(char16_t));
+        hash = fnvValue(hash, row.name.size());
+    }
+    return hash;
 }
 
 IndexCache::IndexCache(std::filesystem::path folder, Limits limits)

@@ -17,6 +17,11 @@ namespace zelbo {
 
 class ByteStream;
 class DataSource;
+class StyleTable;
+
+// A hash of every field of every row of the element styles: a change of any
+// style changes what a load records.
+std::uint64_t stylesFingerprint(const StyleTable& styles);
 
 // The indexes of books that took long to load, kept in files of a folder, so
 // that opening such a book again reads its index instead of parsing it.

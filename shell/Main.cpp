@@ -8,9 +8,11 @@
 #include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
+#include "encodings/CodePageTable.h"
 #include "view/CommandIds.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SqliteSettingsStore.h"
+#include "reading/BookPreload.h"
 #include "qt/InstanceServer.h"
 #include "qt/MessageBoxReporter.h"
 
@@ -131,8 +133,14 @@ int main(int argc, char** argv)
     // on first use of a font, after the book loads and before its first page
     // shows. Nothing uses fonts before the window's first paint, so another
     // thread reads it meanwhile; should a font be needed sooner, the font
-    // library settles it between the two readers.
-    std::jthread fontConfiguration([] { FcInit(); });
+    // library settles it between the two readers. The code page table (an
+    // ICU converter opened for each of fifty code pages), which the first
+    // book's load asks for, is built there too; a load that comes sooner
+    // waits for it.
+    std::jthread warmUp([] {
+        FcInit();
+        codePageTable();
+    });
     // Caught from the start: a signal that comes while Qt starts is kept in
     // the pipe and closes the reader once its event loop runs.
     const bool signalsCaught = catchTerminationSignals();
@@ -170,14 +178,14 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        VEZEvodi frame(context);
+        VEZEvodi frame(context, VEZEvodi::startupPreload(context, app.commandLine()));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             // A page in portrait, as tall as the screen allows.
             QRect available = screen->availableGeometry();
             QSize size(std::min(available.width(), available.height() * 3 / 4), available.height());
             frame.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
         }
-        fontConfiguration.join();
+        warmUp.join();
         app.setMainWindow(&frame);
         installOpenDialog(frame);
         frame.show();

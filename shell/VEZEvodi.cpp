@@ -13,6 +13,8 @@
 #include "view/CommandIds.h"
 #include "view/KeyMap.h"
 #include "reading/Book.h"
+#include "reading/BookPreload.h"
+#include "reading/BookPreview.h"
 #include "dictionary/DictionaryList.h"
 #include "dictionary/HunspellStems.h"
 #include "sources/ArchivePath.h"
@@ -134,10 +136,15 @@ QString barToolTip(const BarButton& button)
 }
 
 VEZEvodi::VEZEvodi(ReaderContext& context)
+    : VEZEvodi(context, nullptr)
+{
+}
+
+VEZEvodi::VEZEvodi(ReaderContext& context, std::unique_ptr<BookPreload> startupPreload)
     : m_context(context)
+    , m_startupPreload(std::move(startupPreload))
 {
     initIconResources();
-    setWindowIcon(readerWindowIcon(qApp->devicePixelRatio()));
     setWindowTitle(tr("Zelbo Reader"));
 
     auto* placeholder = new PlaceholderView(this);
@@ -315,6 +322,10 @@ void VEZEvodi::runCommand(int id)
     case command::StartupOpen:
         if (!startupOpen())
             close();
+        // The window's icon (four sizes to decode) waits until the first
+        // page is painted: it is posted after the page's repaint.
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(readerWindowIcon(qApp->devicePixelRatio())); }, Qt::QueuedConnection);
         break;
     case command::ToolsMenuButton:
     case command::OptionsMenuButton:
@@ -434,10 +445,25 @@ void VEZEvodi::openWithDialog()
     openPathInView(path);
 }
 
-std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path)
+std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path, std::unique_ptr<BookPreload> preload)
 {
     // Kept in the per-file state, the path must name the book from any folder.
-    return Book::open(m_context, absoluteBookPath(path), loadProgressFactory(this), m_context.indexCache);
+    return Book::open(
+        m_context, absoluteBookPath(path), loadProgressFactory(this), m_context.indexCache, std::move(preload));
+}
+
+std::unique_ptr<BookPreload> VEZEvodi::startupPreload(ReaderContext& context, const QString& commandLine)
+{
+    // The first path startupOpen tries.
+    std::string path = commandLine.toStdString();
+    if (path == "-d")
+        return nullptr;
+    if (path.empty())
+        path = FileState::mostRecentFile(context.settings);
+    // An archive is browsed first; a big book gets a first-page preview.
+    if (path.empty() || isArchiveName(path))
+        return nullptr;
+    return BookPreload::start(context, absoluteBookPath(path), PreviewLimits {}.minimumSize);
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)
@@ -518,7 +544,7 @@ bool VEZEvodi::startupOpen()
         }
         ErrorWatch watch(m_context.reporter);
         showFirstPage(path);
-        book = openBook(path);
+        book = openBook(path, std::move(m_startupPreload));
         if (book)
             break;
         // A book that did not open shows nothing of itself, not even while

@@ -23,6 +23,7 @@ class QToolBar;
 namespace zelbo {
 
 class Book;
+class BookPreload;
 class ReaderView;
 
 // Asks the main window to open a path, posted to itself so that a long load
@@ -55,6 +56,14 @@ public:
 
     // The context must outlive the frame.
     explicit VEZEvodi(ReaderContext& context);
+    // `startupPreload` is the load of the book startupOpen opens first
+    // (startupPreload below), or nothing.
+    VEZEvodi(ReaderContext& context, std::unique_ptr<BookPreload> startupPreload);
+
+    // Starts loading the book start-up opens first (the command line's, or
+    // the most recent one) on a thread of its own, while the window system
+    // starts: nothing unless it is a small plain file (BookPreload).
+    static std::unique_ptr<BookPreload> startupPreload(ReaderContext& context, const QString& commandLine);
     ~VEZEvodi() override;
 
     ReaderContext& context() const { return m_context; }
@@ -113,7 +122,7 @@ public:
     static bool isAccelerator(const QKeyEvent& event);
 
     // Makes a Book of a path, with the load progress window.
-    std::unique_ptr<Book> openBook(const std::string& path);
+    std::unique_ptr<Book> openBook(const std::string& path, std::unique_ptr<BookPreload> preload = nullptr);
     // Gives a book to the reading view and names the window after its file.
     void showBook(std::unique_ptr<Book> book, const std::string& path);
 
@@ -160,6 +169,7 @@ private:
     int m_fullscreenDepth { 0 };
     bool m_fullscreen { false };
     bool m_dictionaryMode { false };
+    std::unique_ptr<BookPreload> m_startupPreload;
     std::map<int, QAction*> m_actions;
     OpenDialog m_openDialog;
     // While a load runs, commands and open requests wait here.

@@ -79,8 +79,8 @@ constexpr std::array<SourceKind, 4> Kinds { {
     { "ZIP", true, probeZip, openZipMember },
 } };
 
-// The source of the kind, among archives or among books, surest of the bytes.
-std::unique_ptr<DataSource> openAs(const SourceContext& context, bool archive, RandomAccessBytes bytes, std::string_view member)
+// The kind, among archives or among books, surest of the bytes.
+const SourceKind* surestKind(bool archive, RandomAccessBytes& bytes)
 {
     const SourceKind* best = nullptr;
     int bestScore = 0;
@@ -93,6 +93,12 @@ std::unique_ptr<DataSource> openAs(const SourceContext& context, bool archive, R
             bestScore = score;
         }
     }
+    return best;
+}
+
+std::unique_ptr<DataSource> openAs(const SourceContext& context, bool archive, RandomAccessBytes bytes, std::string_view member)
+{
+    const SourceKind* best = surestKind(archive, bytes);
     if (!best)
         return nullptr;
     return best->open(std::move(bytes), member, context);
@@ -119,6 +125,17 @@ std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::
         bytes = RandomAccessBytes::ofSource(std::move(member));
     }
     return openAs(context, false, std::move(bytes), {});
+}
+
+std::unique_ptr<DataSource> openPlainFile(const SourceContext& context, const std::string& path)
+{
+    SplitPath split = splitArchivePath(path);
+    if (!split.file || split.inArchive)
+        return nullptr;
+    RandomAccessBytes bytes = RandomAccessBytes::ofFile(std::move(split.file), context.blockSize);
+    if (surestKind(false, bytes) != &Kinds[0])
+        return nullptr;
+    return openPlain(std::move(bytes), {}, context);
 }
 
 }

@@ -39,4 +39,9 @@ std::span<const SourceKind> sourceKinds();
 // (%s)" for a Palm database that is not a DOC book. Read errors throw.
 std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::string& path);
 
+// The source openSource gives for a plain file's book, or nothing when the
+// path names anything else: a member of an archive, a Palm database, no
+// file. Such a source keeps nothing of the context it was opened with.
+std::unique_ptr<DataSource> openPlainFile(const SourceContext& context, const std::string& path);
+
 }

@@ -1,12 +1,10 @@
 #include "reading/IndexCache.h"
 
-#include "document/XmlDocument.h"
-#include "document/BinaryStream.h"
-#include "encodings/Utf.h"
 #include "reading/Book.h"
 #include "sources/ByteStream.h"
 #include "sources/SourceOpener.h"
 #include "tests/support/DocumentTestContext.h"
+#include "tests/support/EverythingShown.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,58 +28,6 @@ std::string fileText(const std::filesystem::path& path)
 {
     std::vector<unsigned char> bytes = test::readFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Everything a book shows, body by body: every paragraph's characters,
-// attributes, indents, flags and links, the contents entries its load gave,
-// the targets its links resolve to, and the bytes of its pictures.
-std::vector<std::string> everythingShown(Book& book)
-{
-    std::vector<std::string> out;
-    Document& document = book.document();
-    out.push_back("format " + std::to_string(document.format()) + " encoding " + std::to_string(document.encoding()));
-    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
-        out.push_back("body " + utf16ToUtf8(document.bodyName(body)) + " "
-            + std::to_string(document.paragraphCount(body)) + " " + std::to_string(document.bodyLength(body)));
-        for (std::int32_t i = 0; i < document.paragraphCount(body); ++i) {
-            Paragraph paragraph;
-            book.getParagraph(paragraph, body, i);
-            std::string line = std::to_string(book.paragraphStart(body, i)) + " " + std::to_string(paragraph.length)
-                + " " + std::to_string(paragraph.leftIndent) + "/" + std::to_string(paragraph.rightIndent) + "/"
-                + std::to_string(paragraph.firstLineIndent) + " " + std::to_string(paragraph.flags) + " ";
-            line += utf16ToUtf8(std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)));
-            for (std::size_t c = 0; c < paragraph.attributes.size(); ++c)
-                line += " " + std::to_string(paragraph.attributes[c]);
-            for (const LinkTriple& link : paragraph.links.span()) {
-                line += " [" + std::to_string(link.start) + "+" + std::to_string(link.length) + " "
-                    + (link.target ? utf16ToUtf8(link.target) : std::string("(none)"));
-                Position target {};
-                if (link.target && link.target[0] == u'#' && document.lookupWord(link.target + 1, target))
-                    line += " -> " + std::to_string(target.body) + ":" + std::to_string(target.paragraph);
-                line += "]";
-            }
-            if (document.isLinkTarget(body, i))
-                line += " (target)";
-            out.push_back(std::move(line));
-        }
-    }
-    for (const ContentsEntry& entry : book.fileState().entries()) {
-        out.push_back("contents " + std::to_string(entry.titleBody) + ":" + std::to_string(entry.titleParagraph) + "+"
-            + std::to_string(entry.titleParagraphCount) + " " + utf16ToUtf8(entry.title) + " "
-            + std::to_string(entry.position.body) + ":" + std::to_string(entry.position.paragraph) + ":"
-            + std::to_string(entry.position.offset) + " " + std::to_string(entry.flags) + " "
-            + std::to_string(entry.level));
-    }
-    if (auto* xml = dynamic_cast<XmlDocument*>(&document)) {
-        for (std::uint32_t i = 0; i < xml->binaryCount(); ++i) {
-            std::u16string type;
-            auto binary = xml->openBinary(xml->binary(i).id, &type);
-            std::vector<unsigned char> bytes = binary ? binary->readAll() : std::vector<unsigned char> {};
-            out.push_back("binary " + utf16ToUtf8(xml->binary(i).id) + " " + utf16ToUtf8(type) + " "
-                + std::string(bytes.begin(), bytes.end()));
-        }
-    }
-    return out;
 }
 
 // A folder for the cache and one for books; every load is slow enough to keep.
@@ -161,7 +107,7 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
         SCOPED_TRACE(relative);
         auto fresh = open(name, nullptr);
         ASSERT_TRUE(fresh);
-        const std::vector<std::string> expected = everythingShown(*fresh);
+        const std::vector<std::string> expected = test::everythingShown(*fresh);
         fresh.reset();
 
         const std::uint32_t hits = m_cache.hitCount();
@@ -174,7 +120,7 @@ TEST_F(IndexCacheTest, CachedIndexShowsWhatAFreshLoadShowsOnCorpusBooks)
         auto cached = open(name, &m_cache);
         ASSERT_TRUE(cached);
         EXPECT_EQ(m_cache.hitCount(), hits + 1);
-        const std::vector<std::string> shown = everythingShown(*cached);
+        const std::vector<std::string> shown = test::everythingShown(*cached);
         ASSERT_EQ(shown.size(), expected.size());
         for (std::size_t i = 0; i < shown.size(); ++i)
             ASSERT_EQ(shown[i], expected[i]) << "line " << i;
@@ -217,7 +163,7 @@ TEST_F(IndexCacheTest, AChangedBookIsNeverServedFromTheCache)
         ASSERT_TRUE(changed);
         EXPECT_EQ(m_cache.hitCount(), hits);
         auto fresh = open(path, nullptr);
-        EXPECT_EQ(everythingShown(*changed), everythingShown(*fresh));
+        EXPECT_EQ(test::everythingShown(*changed), test::everythingShown(*fresh));
     }
 }
 
@@ -244,7 +190,7 @@ TEST_F(IndexCacheTest, ADamagedCacheFileIsIgnoredAndRewritten)
         text += "Paragraph number " + std::to_string(i) + " of the book.\n\n";
     std::string path = book("book.txt", text);
     auto fresh = open(path, nullptr);
-    const std::vector<std::string> expected = everythingShown(*fresh);
+    const std::vector<std::string> expected = test::everythingShown(*fresh);
     ASSERT_TRUE(open(path, &m_cache));
     const std::filesystem::path file = m_cache.fileFor(path);
     const std::string good = fileText(file);
@@ -297,7 +243,7 @@ TEST_F(IndexCacheTest, ADamagedCacheFileIsIgnoredAndRewritten)
         auto reopened = open(path, &m_cache);
         ASSERT_TRUE(reopened);
         EXPECT_EQ(m_cache.hitCount(), hits);
-        EXPECT_EQ(everythingShown(*reopened), expected);
+        EXPECT_EQ(test::everythingShown(*reopened), expected);
         // Rewritten by that load, and good again.
         EXPECT_EQ(fileText(file), good);
     }
