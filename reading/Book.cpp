@@ -75,15 +75,13 @@ std::unique_ptr<Book> Book::open(const DocumentContext& context, const std::stri
     }
 }
 
-std::int32_t Book::formatChoiceOf(const FileState& state)
+std::int32_t Book::validFormatChoice(std::int32_t format)
 {
-    const std::int32_t format = state.savedFormat();
     return format >= -1 && format < FormatCount ? format : -1;
 }
 
-std::int32_t Book::encodingChoiceOf(const FileState& state)
+std::int32_t Book::validEncodingChoice(std::int32_t encoding)
 {
-    const std::int32_t encoding = state.savedEncoding();
     return encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
 }
 
@@ -93,8 +91,8 @@ std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_pt
     std::unique_ptr<Book> book(new Book(context, path));
     book->m_progressFactory = std::move(progress);
     FileState& state = book->m_fileState;
-    book->m_formatChoice = formatChoiceOf(state);
-    book->m_encodingChoice = encodingChoiceOf(state);
+    book->m_formatChoice = validFormatChoice(state.savedFormat());
+    book->m_encodingChoice = validEncodingChoice(state.savedEncoding());
 
     // A book that does not open leaves no trace: it must not become the
     // most recent book, nor push real ones out of the recent files.
@@ -151,7 +149,7 @@ std::optional<std::chrono::steady_clock::duration> Book::takePreloaded(
     if (!preload)
         return std::nullopt;
     std::optional<BookPreload::Loaded> loaded
-        = preload->take(m_path, m_formatChoice, m_encodingChoice, m_context.styles);
+        = preload->take(m_context, m_path, m_formatChoice, m_encodingChoice);
     if (!loaded)
         return std::nullopt;
     if (contentsTarget) {

@@ -113,10 +113,10 @@ public:
     // to be stale.
     std::uint32_t contentVersion() const { return m_contentVersion; }
 
-    // The choices a file state saved, those outside the tables (a newer
-    // version's, a damaged value) counting as automatic (-1).
-    static std::int32_t formatChoiceOf(const FileState& state);
-    static std::int32_t encodingChoiceOf(const FileState& state);
+    // A saved choice as a load takes it: one outside the tables (a newer
+    // version's, a damaged value) counts as automatic (-1).
+    static std::int32_t validFormatChoice(std::int32_t format);
+    static std::int32_t validEncodingChoice(std::int32_t encoding);
 
     std::int32_t formatChoice() const { return m_formatChoice; }
     std::int32_t encodingChoice() const { return m_encodingChoice; }

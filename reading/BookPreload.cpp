@@ -34,8 +34,8 @@ private:
 
 }
 
-BookPreload::BookPreload(const DocumentContext& context, std::string path)
-    : m_context { { m_noSettings, m_reporter, context.blockSize }, m_styles, context.pictures }
+BookPreload::BookPreload(std::uint32_t blockSize, std::string path)
+    : m_context { { m_noSettings, m_reporter, blockSize }, m_styles, nullptr }
     , m_path(std::move(path))
 {
 }
@@ -57,21 +57,23 @@ std::optional<BookPreload::FileStamp> BookPreload::stampOf(const std::string& pa
 }
 
 std::unique_ptr<BookPreload> BookPreload::start(
-    const DocumentContext& context, const std::string& path, std::uint32_t maximumSize)
+    SettingsStore& settings, std::uint32_t blockSize, const std::string& path, std::uint32_t maximumSize)
 {
     if (path.empty() || path == FileState::EmptyBookName)
         return nullptr;
     std::optional<FileStamp> stamp = stampOf(path);
     if (!stamp || stamp->size >= maximumSize)
         return nullptr;
-    std::unique_ptr<BookPreload> preload(new BookPreload(context, path));
+    std::unique_ptr<BookPreload> preload(new BookPreload(blockSize, path));
     preload->m_stamp = *stamp;
     {
-        const FileState state(path, context.settings);
-        preload->m_format = Book::formatChoiceOf(state);
-        preload->m_encoding = Book::encodingChoiceOf(state);
+        const FileState state(path, settings);
+        // The code page is checked against the table on the thread: the
+        // table may still be in the making.
+        preload->m_format = Book::validFormatChoice(state.savedFormat());
+        preload->m_encoding = state.savedEncoding();
     }
-    loadStyleTable(preload->m_styles, context.settings);
+    loadStyleTable(preload->m_styles, settings);
     try {
         preload->m_thread = std::thread([raw = preload.get()] { raw->run(); });
     } catch (...) {
@@ -83,8 +85,13 @@ std::unique_ptr<BookPreload> BookPreload::start(
 
 void BookPreload::run()
 {
+    struct Ended {
+        std::atomic<bool>& flag;
+        ~Ended() { flag.store(true, std::memory_order_release); }
+    } ended { m_ended };
     try {
         const auto start = std::chrono::steady_clock::now();
+        m_encoding = Book::validEncodingChoice(m_encoding);
         std::unique_ptr<DataSource> source = openPlainFile(m_context, m_path);
         if (!source)
             return;
@@ -110,15 +117,16 @@ void BookPreload::run()
 }
 
 std::optional<BookPreload::Loaded> BookPreload::take(
-    const std::string& path, std::int32_t format, std::int32_t encoding, const StyleTable& styles)
+    const DocumentContext& opening, const std::string& path, std::int32_t format, std::int32_t encoding)
 {
     if (m_thread.joinable())
         m_thread.join();
     std::optional<Loaded> loaded = std::move(m_loaded);
     m_loaded.reset();
     if (!loaded || path != m_path || format != m_format || encoding != m_encoding
-        || stylesFingerprint(styles) != stylesFingerprint(m_styles) || stampOf(path) != m_stamp)
+        || stylesFingerprint(opening.styles) != stylesFingerprint(m_styles) || stampOf(path) != m_stamp)
         return std::nullopt;
+    m_context.pictures = opening.pictures;
     return loaded;
 }
 

@@ -45,27 +45,30 @@ public:
         std::chrono::steady_clock::duration took {};
     };
 
-    // Starts the load of the book at `path` (absolute) with its saved choices,
-    // or gives nothing when the book is not one to preload: not a plain file,
-    // `maximumSize` bytes or more, or not there. The context must outlive the
-    // preload; only its settings (now), block size and picture decoder are
-    // used.
+    // Starts the load of the book at `path` (absolute) with the choices and
+    // element styles of `settings`, which are read now and not after, in
+    // sources of `blockSize`; or gives nothing when the book is not one to
+    // preload: not a plain file, `maximumSize` bytes or more, or not there.
     static std::unique_ptr<BookPreload> start(
-        const DocumentContext& context, const std::string& path, std::uint32_t maximumSize);
+        SettingsStore& settings, std::uint32_t blockSize, const std::string& path, std::uint32_t maximumSize);
 
     // Stops a load still running and waits for its thread.
     ~BookPreload();
     BookPreload(const BookPreload&) = delete;
     BookPreload& operator=(const BookPreload&) = delete;
 
+    // Whether the load has ended (whatever its outcome): take waits no more.
+    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+
     // Waits for the load and gives what it loaded, when it is the load an
-    // opening of `path` with these choices and styles would make now: the
+    // opening of `path` with these choices in `opening` would make now: the
     // same path and choices, the same element styles, and the file as it was
     // when the preload started (its size and time of change). Given once;
     // nothing after that. What it gives reads with this preload's context,
-    // so the preload must outlive its document.
+    // which takes the opening's picture decoder, so the preload must outlive
+    // its document.
     std::optional<Loaded> take(
-        const std::string& path, std::int32_t format, std::int32_t encoding, const StyleTable& styles);
+        const DocumentContext& opening, const std::string& path, std::int32_t format, std::int32_t encoding);
 
 private:
     struct FileStamp {
@@ -75,7 +78,7 @@ private:
     };
     static std::optional<FileStamp> stampOf(const std::string& path);
 
-    BookPreload(const DocumentContext& context, std::string path);
+    BookPreload(std::uint32_t blockSize, std::string path);
     void run();
 
     MemorySettingsStore m_noSettings;
@@ -87,6 +90,7 @@ private:
     std::int32_t m_encoding { -1 };
     FileStamp m_stamp;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_ended { false };
     std::optional<Loaded> m_loaded;
     std::thread m_thread;
 };

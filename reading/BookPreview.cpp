@@ -35,8 +35,8 @@ std::unique_ptr<BookPreview> BookPreview::open(
         std::unique_ptr<Book> book(new Book(preview->m_context, path));
         book->m_displayOnly = true;
         FileState& state = book->m_fileState;
-        const std::int32_t format = Book::formatChoiceOf(state);
-        const std::int32_t encoding = Book::encodingChoiceOf(state);
+        const std::int32_t format = Book::validFormatChoice(state.savedFormat());
+        const std::int32_t encoding = Book::validEncodingChoice(state.savedEncoding());
         state.loadBookmarks();
         if (state.position() != Position {})
             return nullptr;

@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -111,6 +113,20 @@ private:
     bool m_posted { false };
 };
 
+// The command line as ReaderApp::commandLine gives it, before Qt takes out
+// the options of its own: with one of those, the start-up book is not
+// preloaded, as its name is not what start-up opens.
+std::string commandLineBeforeQt(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -129,21 +145,31 @@ int main(int argc, char** argv)
     // The reader needs no bus; a desktop session, which has one, is unaffected.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    // The font configuration (some fifty files and the font caches) is read
-    // on first use of a font, after the book loads and before its first page
-    // shows. Nothing uses fonts before the window's first paint, so another
-    // thread reads it meanwhile; should a font be needed sooner, the font
-    // library settles it between the two readers. The code page table (an
-    // ICU converter opened for each of fifty code pages), which the first
-    // book's load asks for, is built there too; a load that comes sooner
-    // waits for it.
+    // The code page table (an ICU converter opened for each of fifty code
+    // pages), which the first book's load asks for, is built on another
+    // thread while the window system starts; a load that comes sooner waits
+    // for it. The font configuration (some fifty files and the font caches)
+    // is read there next: it is read on first use of a font, and nothing uses
+    // fonts before the window's first paint. Should a font be needed sooner,
+    // the font library settles it between the two readers.
     std::jthread warmUp([] {
-        FcInit();
         codePageTable();
+        FcInit();
     });
     // Caught from the start: a signal that comes while Qt starts is kept in
     // the pipe and closes the reader once its event loop runs.
     const bool signalsCaught = catchTerminationSignals();
+
+    // Every setting lives under "Software\Zelbo\" and this executable's name.
+    const std::string executable = currentExecutablePath();
+    const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
+    auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
+    const Message storeProblem = store->problemMessage();
+    SqliteSettingsStore& settingsFile = *store;
+    // The book start-up opens first, when small, loads on a thread of its own
+    // meanwhile too.
+    std::unique_ptr<BookPreload> preload = VEZEvodi::startupPreload(*store, commandLineBeforeQt(argc, argv));
+
     ReaderApp app(argc, argv);
     QApplication::setStyle(new ReaderStyle(QApplication::style()->name()));
     QCoreApplication::setApplicationName(QStringLiteral("zelbo-reader"));
@@ -155,13 +181,6 @@ int main(int argc, char** argv)
     // the entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelbo-reader"));
     QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("main", "Zelbo Reader"));
-
-    // Every setting lives under "Software\Zelbo\" and this executable's name.
-    const std::string executable = currentExecutablePath();
-    const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
-    auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
-    const Message storeProblem = store->problemMessage();
-    SqliteSettingsStore& settingsFile = *store;
 
     InstanceCheck instance = checkSingleInstance(
         QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
@@ -178,7 +197,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        VEZEvodi frame(context, VEZEvodi::startupPreload(context, app.commandLine()));
+        VEZEvodi frame(context, std::move(preload));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             // A page in portrait, as tall as the screen allows.
             QRect available = screen->availableGeometry();
@@ -190,14 +209,23 @@ int main(int argc, char** argv)
         installOpenDialog(frame);
         frame.show();
 
-        AfterFirstPaint startup(*frame.centralWidget(), frame, command::StartupOpen);
+        // A small book loaded while the window system started opens now,
+        // before the window's first paint, which then shows its first page.
+        // Any other opens once the window is on the screen.
+        std::optional<AfterFirstPaint> startup;
+        const bool openedFirst = frame.startupBookLoaded();
+        if (openedFirst)
+            frame.dispatchCommand(command::StartupOpen);
+        else
+            startup.emplace(*frame.centralWidget(), frame, command::StartupOpen);
         std::unique_ptr<QSocketNotifier> signalWatch;
         if (signalsCaught) {
             signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
             QObject::connect(signalWatch.get(), &QSocketNotifier::activated, &frame, [&frame, &startup] {
                 char byte;
                 while (::read(g_signalPipe[0], &byte, 1) > 0) { }
-                startup.flush();
+                if (startup)
+                    startup->flush();
                 frame.close();
                 QCoreApplication::quit();
             });
@@ -206,7 +234,8 @@ int main(int argc, char** argv)
         InstanceServer server;
         if (instance.lock && server.listen(instance.endpoint.socketPath)) {
             QObject::connect(&server, &InstanceServer::received, &frame, [&frame, &startup](const QString& commandLine) {
-                startup.flush();
+                if (startup)
+                    startup->flush();
                 frame.receiveHandOver(commandLine);
             });
         }
@@ -216,7 +245,10 @@ int main(int argc, char** argv)
             QTimer::singleShot(
                 0, &frame, [&context, storeProblem] { reportMessage(context.reporter, storeProblem); });
         }
-        result = app.exec();
+        // A book that did not open closed the window before the event loop,
+        // which would then wait for nothing.
+        if (!openedFirst || frame.isVisible())
+            result = app.exec();
         app.setMainWindow(nullptr);
     }
     settingsFile.reportProblemsTo(nullptr);

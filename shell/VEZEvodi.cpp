@@ -18,6 +18,7 @@
 #include "dictionary/DictionaryList.h"
 #include "dictionary/HunspellStems.h"
 #include "sources/ArchivePath.h"
+#include "sources/DataSource.h"
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
@@ -452,18 +453,23 @@ std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path, std::unique_pt
         m_context, absoluteBookPath(path), loadProgressFactory(this), m_context.indexCache, std::move(preload));
 }
 
-std::unique_ptr<BookPreload> VEZEvodi::startupPreload(ReaderContext& context, const QString& commandLine)
+std::unique_ptr<BookPreload> VEZEvodi::startupPreload(SettingsStore& settings, const std::string& commandLine)
 {
     // The first path startupOpen tries.
-    std::string path = commandLine.toStdString();
+    std::string path = commandLine;
     if (path == "-d")
         return nullptr;
     if (path.empty())
-        path = FileState::mostRecentFile(context.settings);
+        path = FileState::mostRecentFile(settings);
     // An archive is browsed first; a big book gets a first-page preview.
     if (path.empty() || isArchiveName(path))
         return nullptr;
-    return BookPreload::start(context, absoluteBookPath(path), PreviewLimits {}.minimumSize);
+    return BookPreload::start(settings, blockSizeSetting(settings), absoluteBookPath(path), PreviewLimits {}.minimumSize);
+}
+
+bool VEZEvodi::startupBookLoaded() const
+{
+    return m_startupPreload && m_startupPreload->ended();
 }
 
 bool VEZEvodi::isAccelerator(const QKeyEvent& event)

@@ -60,10 +60,13 @@ public:
     // (startupPreload below), or nothing.
     VEZEvodi(ReaderContext& context, std::unique_ptr<BookPreload> startupPreload);
 
-    // Starts loading the book start-up opens first (the command line's, or
-    // the most recent one) on a thread of its own, while the window system
-    // starts: nothing unless it is a small plain file (BookPreload).
-    static std::unique_ptr<BookPreload> startupPreload(ReaderContext& context, const QString& commandLine);
+    // Starts loading the book start-up opens first (that of `commandLine`,
+    // or the most recent one) on a thread of its own, while the window
+    // system starts: nothing unless it is a small plain file (BookPreload).
+    static std::unique_ptr<BookPreload> startupPreload(SettingsStore& settings, const std::string& commandLine);
+    // Whether the start-up book's preload has ended, so that startupOpen
+    // would wait for no load.
+    bool startupBookLoaded() const;
     ~VEZEvodi() override;
 
     ReaderContext& context() const { return m_context; }

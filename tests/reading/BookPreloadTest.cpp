@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(fresh);
 
         test::DocumentTestContext preloading;
-        auto preload = BookPreload::start(preloading.context, path, Small);
+        auto preload = BookPreload::start(preloading.settings, test::TestBlockSize, path, Small);
         ASSERT_TRUE(preload);
         auto preloaded = Book::open(preloading.context, path, {}, cache, std::move(preload));
         ASSERT_TRUE(preloaded);
@@ -81,9 +81,9 @@ protected:
 
         // What the preload itself loaded, before any opening: the same
         // paragraphs, and the same contents entries to hand over.
-        auto again = BookPreload::start(preloading.context, path, Small);
+        auto again = BookPreload::start(preloading.settings, test::TestBlockSize, path, Small);
         ASSERT_TRUE(again);
-        std::optional<BookPreload::Loaded> loaded = again->take(path, -1, -1, preloading.styles);
+        std::optional<BookPreload::Loaded> loaded = again->take(preloading.context, path, -1, -1);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->contents.size(), fresh->fileState().entries().size());
         auto taken = Book::forDocument(preloading.context, std::move(loaded->document), path);
@@ -148,8 +148,9 @@ TEST_F(BookPreloadTest, OnlySmallPlainFilesArePreloaded)
     test::DocumentTestContext books;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto preload = BookPreload::start(books.context, c.path, Small);
-        EXPECT_EQ(preload && preload->take(c.path, -1, -1, books.styles), c.preloaded);
+        auto preload = BookPreload::start(books.settings, test::TestBlockSize, c.path, Small);
+        EXPECT_EQ(preload && preload->take(books.context, c.path, -1, -1), c.preloaded);
+        EXPECT_TRUE(!preload || preload->ended());
     }
     EXPECT_TRUE(books.messages().empty());
 }
@@ -167,7 +168,7 @@ TEST_F(BookPreloadTest, WhatIsNotTheSameLoadIsNotTaken)
         SCOPED_TRACE(change);
         test::writeFileBytes(path, fictionBook(3));
         books.reloadStyles();
-        auto preload = BookPreload::start(books.context, path, Small);
+        auto preload = BookPreload::start(books.settings, test::TestBlockSize, path, Small);
         ASSERT_TRUE(preload);
         std::string taken = path;
         std::int32_t format = -1;
@@ -194,10 +195,10 @@ TEST_F(BookPreloadTest, WhatIsNotTheSameLoadIsNotTaken)
             test::writeFileBytes(path, fictionBook(4));
             break;
         case TakenTwice:
-            EXPECT_TRUE(preload->take(taken, format, encoding, books.styles));
+            EXPECT_TRUE(preload->take(books.context, taken, format, encoding));
             break;
         }
-        EXPECT_EQ(preload->take(taken, format, encoding, books.styles).has_value(), change == None);
+        EXPECT_EQ(preload->take(books.context, taken, format, encoding).has_value(), change == None);
     }
 }
 
@@ -207,7 +208,7 @@ TEST_F(BookPreloadTest, ALoadThatReportsIsLeftToTheOpening)
 {
     const std::string path = book("broken.fb2", "<?xml version=\"1.0\"?><FictionBook><body><p>Cut <em</body>");
     test::DocumentTestContext books;
-    auto preload = BookPreload::start(books.context, path, Small);
+    auto preload = BookPreload::start(books.settings, test::TestBlockSize, path, Small);
     ASSERT_TRUE(preload);
     auto opened = Book::open(books.context, path, {}, nullptr, std::move(preload));
     ASSERT_TRUE(opened);
@@ -227,7 +228,7 @@ TEST_F(BookPreloadTest, APreloadNobodyTakesEnds)
     const std::string path = book("book.fb2", fictionBook(2000));
     test::DocumentTestContext books;
     for (int i = 0; i < 20; ++i)
-        EXPECT_TRUE(BookPreload::start(books.context, path, 1u << 30));
+        EXPECT_TRUE(BookPreload::start(books.settings, test::TestBlockSize, path, 1u << 30));
 }
 
 }
