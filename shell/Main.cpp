@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -113,6 +114,12 @@ private:
     bool m_posted { false };
 };
 
+// The settings file and the start-up book's preload, made together.
+struct OpenedSettings {
+    std::unique_ptr<zelbo::SqliteSettingsStore> store;
+    std::unique_ptr<zelbo::BookPreload> preload;
+};
+
 // The command line as ReaderApp::commandLine gives it, before Qt takes out
 // the options of its own: with one of those, the start-up book is not
 // preloaded, as its name is not what start-up opens.
@@ -161,14 +168,19 @@ int main(int argc, char** argv)
     const bool signalsCaught = catchTerminationSignals();
 
     // Every setting lives under "Software\Zelbo\" and this executable's name.
+    // The settings file is opened (created, on a first start) on a thread of
+    // its own as well, which then starts the preload of the book start-up
+    // opens first: a small one loads meanwhile too. Nothing else uses the
+    // settings before the window system is up.
     const std::string executable = currentExecutablePath();
     const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
-    auto store = std::make_unique<SqliteSettingsStore>(settingsPath, settingsRootFor(executable));
-    const Message storeProblem = store->problemMessage();
-    SqliteSettingsStore& settingsFile = *store;
-    // The book start-up opens first, when small, loads on a thread of its own
-    // meanwhile too.
-    std::unique_ptr<BookPreload> preload = VEZEvodi::startupPreload(*store, commandLineBeforeQt(argc, argv));
+    std::future<OpenedSettings> settingsOpening = std::async(std::launch::async,
+        [&settingsPath, root = settingsRootFor(executable), commandLine = commandLineBeforeQt(argc, argv)] {
+            OpenedSettings opened;
+            opened.store = std::make_unique<SqliteSettingsStore>(settingsPath, root);
+            opened.preload = VEZEvodi::startupPreload(*opened.store, commandLine);
+            return opened;
+        });
 
     ReaderApp app(argc, argv);
     QApplication::setStyle(new ReaderStyle(QApplication::style()->name()));
@@ -181,6 +193,11 @@ int main(int argc, char** argv)
     // the entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelbo-reader"));
     QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("main", "Zelbo Reader"));
+
+    OpenedSettings opened = settingsOpening.get();
+    std::unique_ptr<SqliteSettingsStore> store = std::move(opened.store);
+    const Message storeProblem = store->problemMessage();
+    SqliteSettingsStore& settingsFile = *store;
 
     InstanceCheck instance = checkSingleInstance(
         QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
@@ -197,7 +214,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        VEZEvodi frame(context, std::move(preload));
+        VEZEvodi frame(context, std::move(opened.preload));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             // A page in portrait, as tall as the screen allows.
             QRect available = screen->availableGeometry();
