@@ -9,8 +9,9 @@ namespace zelbo {
 // window's own. They are PNG files rendered from the SVG sources at the sizes
 // in use (tools/scripts/render-bar-icons.sh), read without Qt's SVG library and
 // without asking every image format plugin, which together cost the start-up
-// more than the rest of the window. Where a size is needed that was not
-// rendered (an unusual device pixel ratio), the SVG is used as before.
+// more than the rest of the window; each size is decoded when it is first
+// shown. Where a size is needed that was not rendered (an unusual device
+// pixel ratio), the SVG is used as before.
 
 // The icon `name` (resources/icons/NAME.svg) for a bar of `logicalSize`
 // pixels on screens of `devicePixelRatio`.
