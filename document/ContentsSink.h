@@ -58,4 +58,14 @@ private:
     std::vector<ContentsRecord> m_entries;
 };
 
+// Gives recorded entries to a target (or nowhere), in their order.
+inline void giveContents(const std::vector<ContentsRecord>& entries, ContentsSink* target)
+{
+    if (!target)
+        return;
+    for (const ContentsRecord& entry : entries)
+        target->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title, entry.position,
+            entry.flags, entry.level);
+}
+
 }

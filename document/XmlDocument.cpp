@@ -231,11 +231,7 @@ bool XmlDocument::loadQuickly(std::int32_t encoding)
     setContentsTarget(target);
     if (!loaded)
         return false;
-    if (target) {
-        for (const ContentsRecord& entry : held.entries())
-            target->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title,
-                entry.position, entry.flags, entry.level);
-    }
+    giveContents(held.entries(), target);
     m_loaded = true;
     return true;
 }

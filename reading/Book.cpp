@@ -85,6 +85,16 @@ std::int32_t Book::validEncodingChoice(std::int32_t encoding)
     return encoding >= -1 && encoding < codePageTable().rowCount() ? encoding : -1;
 }
 
+std::unique_ptr<Document> Book::loadWithChoices(const DocumentContext& context, ProgressSink* progress,
+    ByteStream& stream, std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget)
+{
+    if (format == -1) {
+        stream.seek(0);
+        format = detectFormat(stream);
+    }
+    return loadDocument(context, progress, stream, format, encoding, contentsTarget);
+}
+
 std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_ptr<DataSource> source,
     const std::string& path, ProgressFactory progress, IndexCache* cache, std::unique_ptr<BookPreload> preload)
 {
@@ -152,11 +162,7 @@ std::optional<std::chrono::steady_clock::duration> Book::takePreloaded(
         = preload->take(m_context, m_path, m_formatChoice, m_encodingChoice);
     if (!loaded)
         return std::nullopt;
-    if (contentsTarget) {
-        for (const ContentsRecord& entry : loaded->contents)
-            contentsTarget->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title,
-                entry.position, entry.flags, entry.level);
-    }
+    giveContents(loaded->contents, contentsTarget);
     m_stream = std::move(loaded->stream);
     m_document = std::move(loaded->document);
     m_preload = std::move(preload);
@@ -193,14 +199,8 @@ bool Book::reload(std::int32_t format, std::int32_t encoding, ContentsSink* cont
     }
     // Destroyed, which closes the progress window, whichever way this ends.
     std::unique_ptr<ProgressSink> progress = startProgress();
-    std::unique_ptr<Document> document = caughtLoad(m_context.reporter, [&] {
-        std::int32_t loadFormat = format;
-        if (format == -1) {
-            m_stream->seek(0);
-            loadFormat = detectFormat(*m_stream);
-        }
-        return loadDocument(m_context, progress.get(), *m_stream, loadFormat, encoding, contentsTarget);
-    });
+    std::unique_ptr<Document> document = caughtLoad(m_context.reporter,
+        [&] { return loadWithChoices(m_context, progress.get(), *m_stream, format, encoding, contentsTarget); });
     if (!document)
         return false;
 

@@ -117,6 +117,10 @@ public:
     // version's, a damaged value) counts as automatic (-1).
     static std::int32_t validFormatChoice(std::int32_t format);
     static std::int32_t validEncodingChoice(std::int32_t encoding);
+    // The load of a book's stream with these choices (-1: detected), as
+    // every load of a book makes it.
+    static std::unique_ptr<Document> loadWithChoices(const DocumentContext& context, ProgressSink* progress,
+        ByteStream& stream, std::int32_t format, std::int32_t encoding, ContentsSink* contentsTarget);
 
     std::int32_t formatChoice() const { return m_formatChoice; }
     std::int32_t encodingChoice() const { return m_encodingChoice; }

@@ -1,6 +1,5 @@
 #include "reading/BookPreload.h"
 
-#include "document/DocumentFormat.h"
 #include "reading/Book.h"
 #include "reading/IndexCache.h"
 #include "sources/ByteStream.h"
@@ -96,15 +95,10 @@ void BookPreload::run()
         if (!source)
             return;
         auto stream = std::make_unique<ByteStream>(std::move(source));
-        std::int32_t format = m_format;
-        if (format == -1) {
-            stream->seek(0);
-            format = detectFormat(*stream);
-        }
         StopWatch stopWatch(m_stop);
         RecordingContentsSink contents(nullptr);
         std::unique_ptr<Document> document
-            = loadDocument(m_context, &stopWatch, *stream, format, m_encoding, &contents);
+            = Book::loadWithChoices(m_context, &stopWatch, *stream, m_format, m_encoding, &contents);
         // A load that said something is the opening's to say again.
         if (!document || m_reporter.reportedCount() != 0)
             return;

@@ -224,11 +224,7 @@ std::unique_ptr<Document> IndexCache::load(
     if (!in.finish() || !stream.source().adoptResumePoints(std::move(points)))
         return nullptr;
 
-    if (contents) {
-        for (const ContentsRecord& entry : entries)
-            contents->addEntry(entry.titleParagraph, entry.titleParagraphCount, entry.titleBody, entry.title,
-                entry.position, entry.flags, entry.level);
-    }
+    giveContents(entries, contents);
     ++m_hits;
     // Used now: the last to go when the folder is over its limit.
     ::utimensat(AT_FDCWD, fileFor(key.path).c_str(), nullptr, 0);

@@ -128,6 +128,20 @@ const Accelerator Accelerators[] = {
     { command::Forward, Qt::ALT | Qt::Key_Right },
 };
 
+// The command line that starts the reader as a dictionary.
+constexpr std::string_view DictionaryOption = "-d";
+
+// The first path start-up tries: the command line's; the empty book for the
+// dictionary; without either, the most recent book (empty when there is none).
+std::string firstStartupPath(const std::string& commandLine, const SettingsStore& settings)
+{
+    if (commandLine == DictionaryOption)
+        return std::string(FileState::EmptyBookName);
+    if (commandLine.empty())
+        return FileState::mostRecentFile(settings);
+    return commandLine;
+}
+
 // The bar's buttons for menus have no tool tip.
 QString barToolTip(const BarButton& button)
 {
@@ -455,12 +469,7 @@ std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path, std::unique_pt
 
 std::unique_ptr<BookPreload> VEZEvodi::startupPreload(SettingsStore& settings, const std::string& commandLine)
 {
-    // The first path startupOpen tries.
-    std::string path = commandLine;
-    if (path == "-d")
-        return nullptr;
-    if (path.empty())
-        path = FileState::mostRecentFile(settings);
+    std::string path = firstStartupPath(commandLine, settings);
     // An archive is browsed first; a big book gets a first-page preview.
     if (path.empty() || isArchiveName(path))
         return nullptr;
@@ -517,15 +526,11 @@ bool VEZEvodi::openPathInView(const std::string& path)
 bool VEZEvodi::startupOpen()
 {
     loadStyleTable(m_context.styles, m_context.settings);
-    std::string path;
+    std::string commandLine;
     if (auto* app = ReaderApp::instance())
-        path = app->commandLine().toStdString();
-    if (path == "-d") {
-        m_dictionaryMode = true;
-        path = std::string(FileState::EmptyBookName);
-    }
-    if (path.empty())
-        path = FileState::mostRecentFile(m_context.settings);
+        commandLine = app->commandLine().toStdString();
+    m_dictionaryMode = commandLine == DictionaryOption;
+    std::string path = firstStartupPath(commandLine, m_context.settings);
 
     bool retried = false;
     bool failed = false;
