@@ -235,8 +235,7 @@ void Book::savePosition(const Position& position)
     if (m_displayOnly)
         return;
     m_fileState.setPosition(position);
-    if (m_fileState.saveValue())
-        m_fileState.saveBookmarks();
+    m_fileState.save();
 }
 
 void Book::getParagraph(Paragraph& out, std::int32_t body, std::int32_t index)

@@ -83,7 +83,8 @@ public:
     // The factory of the progress sink each later load reports to.
     void setProgressFactory(ProgressFactory factory) { m_progressFactory = std::move(factory); }
 
-    // Stores the reading position in the file state and writes what changed.
+    // Stores the reading position in the file state and writes what changed
+    // (FileState::save: the position alone when nothing else did).
     void savePosition(const Position& position);
 
     // Paragraph access, routed by body. An empty paragraph is handed out as a

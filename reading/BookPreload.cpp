@@ -66,11 +66,14 @@ std::unique_ptr<BookPreload> BookPreload::start(
     std::unique_ptr<BookPreload> preload(new BookPreload(blockSize, path));
     preload->m_stamp = *stamp;
     {
-        const FileState state(path, settings);
+        FileState state(path, settings);
         // The code page is checked against the table on the thread: the
         // table may still be in the making.
         preload->m_format = Book::validFormatChoice(state.savedFormat());
         preload->m_encoding = state.savedEncoding();
+        // Read for its choices only: whether the book opens is for the
+        // opening to find, and a book that does not leaves no trace.
+        state.abandon();
     }
     loadStyleTable(preload->m_styles, settings);
     try {

@@ -3,6 +3,7 @@
 #include "encodings/Utf.h"
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
+#include "sources/ArchivePath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zelbo {
 
@@ -174,15 +176,32 @@ std::vector<StoredFile> storedFiles(const SettingsStore& store, bool needPath)
 
 }
 
-FileState::FileState(std::string path, SettingsStore& store)
+FileState::FileState(std::string_view path, SettingsStore& store)
     : m_store(&store)
-    , m_path(std::move(path))
+    , m_path(bookStatePath(path))
 {
     auto cut = m_path.find_last_of("\\/");
     m_fileName = cut == std::string::npos ? m_path : m_path.substr(cut + 1);
-    if (m_fileName.empty())
+    if (!isStored())
         return;
-    if (auto text = m_store->readString(Section, escape(m_fileName))) {
+    m_name = escape(m_path);
+    std::optional<std::string> text = m_store->readString(Section, m_name);
+    if (!text) {
+        // A state kept by an earlier version under the file name alone is
+        // this book's only when it names this book's path: the same name in
+        // another folder shared it, and the path is of the book read last.
+        std::string legacy = legacyName(m_fileName);
+        if (legacy != m_name) {
+            if (auto older = m_store->readString(Section, legacy)) {
+                auto value = parseFileValue(*older);
+                if (value && value->path && bookStatePath(*value->path) == m_path) {
+                    text = std::move(older);
+                    m_legacyName = std::move(legacy);
+                }
+            }
+        }
+    }
+    if (text) {
         if (auto value = parseFileValue(*text)) {
             m_savedFormat = value->format;
             m_savedEncoding = value->encoding;
@@ -202,26 +221,66 @@ FileState::~FileState()
 
 bool FileState::isStored() const
 {
-    return !m_fileName.empty() && m_fileName != EmptyBookName;
+    return !m_fileName.empty() && m_path != EmptyBookName;
 }
 
 std::string FileState::subkey() const
 {
-    return std::string(Section) + '\\' + escape(m_fileName);
+    return std::string(Section) + '\\' + m_name;
 }
 
-std::string FileState::escape(std::string_view fileName)
+namespace {
+
+void appendEscaped(std::string& out, unsigned char byte)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "%%%04X", static_cast<unsigned>(byte));
+    out += code;
+}
+
+}
+
+std::string FileState::escape(std::string_view path)
+{
+    std::string escaped;
+    escaped.reserve(path.size());
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const auto lead = static_cast<unsigned char>(path[i]);
+        if (lead < 0x80) {
+            const bool keep = lead != '%' && lead != '/' && lead != '\\' && !(lead >= 'A' && lead <= 'Z');
+            if (keep)
+                escaped += static_cast<char>(lead);
+            else
+                appendEscaped(escaped, lead);
+            ++i;
+            continue;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(path.data()) + i;
+        const Utf8Sequence sequence = readUtf8Sequence(bytes, path.size() - i);
+        const std::string_view character = path.substr(i, sequence.length);
+        // Kept as it is only when the store's folding leaves it so: the
+        // name then differs from any other in the same bytes, never in case.
+        if (sequence.kind == Utf8Sequence::Kind::WellFormed && foldSettingsName(character) == character) {
+            escaped += character;
+        } else {
+            for (char c : character)
+                appendEscaped(escaped, static_cast<unsigned char>(c));
+        }
+        i += sequence.length;
+    }
+    return escaped;
+}
+
+std::string FileState::legacyName(std::string_view fileName)
 {
     std::string escaped;
     escaped.reserve(fileName.size());
     for (char c : fileName) {
-        if (c == '%' || c == '/' || c == '\\') {
-            char code[8];
-            std::snprintf(code, sizeof code, "%%%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            escaped += code;
-        } else {
+        if (c == '%' || c == '/' || c == '\\')
+            appendEscaped(escaped, static_cast<unsigned char>(c));
+        else
             escaped += c;
-        }
     }
     return escaped;
 }
@@ -238,7 +297,7 @@ void FileState::loadBookmarks()
     if (!isStored())
         return;
     // One read of the whole subkey; the values are then taken by name.
-    auto values = m_store->values(subkey());
+    auto values = m_store->values(m_legacyName ? std::string(Section) + '\\' + *m_legacyName : subkey());
     if (values.empty())
         return;
     std::unordered_map<std::string, const SettingsValue*> byName;
@@ -294,12 +353,15 @@ void FileState::loadBookmarks()
     m_bookmarkCount += static_cast<std::int32_t>(bookmarks.size());
     m_topLevelCount += static_cast<std::int32_t>(bookmarks.size());
     m_dirty = true;
+    m_positionOnly = false;
 }
 
 void FileState::setPosition(const Position& position)
 {
     if (position != m_position) {
         m_position = position;
+        if (!m_dirty && m_valueWritten)
+            m_positionOnly = true;
         m_dirty = true;
     }
 }
@@ -309,6 +371,7 @@ void FileState::setSavedFormat(std::int32_t format)
     if (format != m_savedFormat) {
         m_savedFormat = format;
         m_dirty = true;
+        m_positionOnly = false;
     }
 }
 
@@ -317,6 +380,7 @@ void FileState::setSavedEncoding(std::int32_t encoding)
     if (encoding != m_savedEncoding) {
         m_savedEncoding = encoding;
         m_dirty = true;
+        m_positionOnly = false;
     }
 }
 
@@ -332,8 +396,40 @@ bool FileState::saveValue()
     do {
         stamp = std::max(stamp, previous + 1);
     } while (!lastStamp.compare_exchange_weak(previous, stamp));
-    m_store->writeString(Section, escape(m_fileName), formatFileValue(m_savedFormat, m_savedEncoding, stamp, m_path));
+    if (m_legacyName)
+        moveLegacyState();
+    m_store->writeString(Section, m_name, formatFileValue(m_savedFormat, m_savedEncoding, stamp, m_path));
     m_dirty = false;
+    m_positionOnly = false;
+    m_valueWritten = true;
+    return true;
+}
+
+void FileState::moveLegacyState()
+{
+    // The bookmarks first, then the value under the new name, and only then
+    // is the old state removed: a crash in between leaves a state under
+    // each name, and the new one is read from then on.
+    const std::string legacySubkey = std::string(Section) + '\\' + *m_legacyName;
+    if (m_store->sectionExists(legacySubkey))
+        m_store->replaceSection(subkey(), m_store->values(legacySubkey));
+    m_store->deleteSection(legacySubkey);
+    m_store->deleteValue(Section, *m_legacyName);
+    m_legacyName.reset();
+}
+
+bool FileState::save()
+{
+    if (!m_dirty || !isStored())
+        return false;
+    if (m_positionOnly) {
+        m_store->writeValue(subkey(), { "", SettingsValue::Type::String, 0, formatPosition(m_position) });
+        m_dirty = false;
+        m_positionOnly = false;
+        return true;
+    }
+    saveValue();
+    saveBookmarks();
     return true;
 }
 
@@ -367,6 +463,7 @@ int FileState::addEntry(std::int32_t titleParagraph, std::int32_t titleParagraph
     int index = findEntry(position, FindMode::InsertionPoint);
     m_entries.insert(m_entries.begin() + index, std::move(entry));
     m_dirty = true;
+    m_positionOnly = false;
     if (flags & ContentsFlag::Bookmark) {
         ++m_bookmarkCount;
         ++m_topLevelCount;
@@ -562,6 +659,7 @@ int FileState::applyEdits(int selectedIndex)
     }
     m_entries = std::move(kept);
     m_dirty = true;
+    m_positionOnly = false;
     return selected;
 }
 
@@ -571,8 +669,15 @@ RecentFiles FileState::recentFiles(int max, const SettingsStore& store)
     auto files = storedFiles(store, true);
     if (!files.empty())
         recent.newestStamp = files.front().stamp;
-    for (std::size_t i = 0; i < files.size() && static_cast<int>(i) < max; ++i)
-        recent.paths.push_back(std::move(files[i].path));
+    // A book stored under its old name and its new one (a move cut short)
+    // is listed once, at its newer place.
+    std::unordered_set<std::string> listed;
+    for (auto& file : files) {
+        if (static_cast<int>(recent.paths.size()) >= max)
+            break;
+        if (listed.insert(file.path).second)
+            recent.paths.push_back(std::move(file.path));
+    }
     return recent;
 }
 

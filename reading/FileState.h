@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,19 +70,26 @@ struct RecentFiles {
 // One book's saved state: the format and code page last chosen for the file,
 // the reading position, and the list of its sections and bookmarks sorted by
 // position. It lives in the "Bookmarks" section of the settings, keyed by the
-// file name alone (so the same name in two folders shares one state): a value
-// "format,encoding,stampLow,stampHigh,path" per file, and a subkey per file
-// holding the position as its default value and the bookmarks as "0", "1", ...
-// ("paragraph,offset,body,title"). The stamps make the section the list of
-// recent files.
+// book's path (bookStatePath: the file's resolved absolute path, and for a
+// member of an archive the archive's and the member's), so books of one name
+// in two folders keep states of their own: a value
+// "format,encoding,stampLow,stampHigh,path" per book, and a subkey per book
+// holding the position as its default value and the bookmarks as "0", "1",
+// ... ("paragraph,offset,body,title"). The stamps make the section the list
+// of recent files.
+//
+// Earlier versions kept the state under the file name alone. Such a state is
+// taken when it names this book's path, and moved under the path at the
+// first save.
 //
 // The store must outlive the state. The pseudo-book "NUL" (and a path without
 // a file name) is never written.
 class FileState final : public ContentsSink {
 public:
-    // Reads the file's saved choices; both are -1 when none are stored or the
-    // value is malformed. Nothing else is read until loadBookmarks.
-    FileState(std::string path, SettingsStore& store);
+    // Reads the book's saved choices; both are -1 when none are stored or the
+    // value is malformed. Nothing else is read until loadBookmarks. `path`
+    // is the book's absolute path, in any spelling that names it.
+    FileState(std::string_view path, SettingsStore& store);
     // Saves the value when something changed (saveValue).
     ~FileState() override;
 
@@ -101,9 +109,19 @@ public:
     bool saveValue();
     // Rewrites the file's subkey (position and bookmarks) in one step.
     void saveBookmarks();
-    // For a book that failed to open: nothing of this state is written, not
-    // even the stamp that would make it the most recent book.
-    void abandon() { m_dirty = false; }
+    // Writes what changed since the last save and answers whether anything
+    // was: the value and the whole subkey when the choices or the bookmarks
+    // changed (or the state was not written yet), only the position, one
+    // small write, when nothing else did.
+    bool save();
+    // For a book that failed to open, or a state read for its choices only:
+    // nothing of it is written, not even the stamp that would make it the
+    // most recent book.
+    void abandon()
+    {
+        m_dirty = false;
+        m_positionOnly = false;
+    }
 
     // Inserts an entry at its place (FindMode::InsertionPoint) and counts it;
     // returns its index.
@@ -145,15 +163,19 @@ public:
     void setSavedEncoding(std::int32_t encoding);
 
     const Position& position() const { return m_position; }
+    // The book's path as the state keeps it (bookStatePath).
     const std::string& path() const { return m_path; }
     const std::string& fileName() const { return m_fileName; }
+    // The name of the book's value and subkey.
+    const std::string& storedName() const { return m_name; }
     bool isDirty() const { return m_dirty; }
     std::int32_t topLevelCount() const { return m_topLevelCount; }
     std::int32_t bookmarkCount() const { return m_bookmarkCount; }
     int entryCount() const { return static_cast<int>(m_entries.size()); }
     const std::vector<ContentsEntry>& entries() const { return m_entries; }
 
-    // The recent files of the whole section, at most `max` of them.
+    // The recent files of the whole section, at most `max` of them, each
+    // path once.
     static RecentFiles recentFiles(int max, const SettingsStore& store);
     // The newest file's path (the first found among equal stamps), or empty.
     static std::string mostRecentFile(const SettingsStore& store);
@@ -162,9 +184,15 @@ public:
     // "NumBookmarks" must not wipe every book's place and bookmarks.
     static void prune(int count, SettingsStore& store);
 
-    // The name a file's value and subkey are stored under: every '%', '/' and
-    // '\' becomes '%' and its code in four upper-case hexadecimal digits.
-    static std::string escape(std::string_view fileName);
+    // The name a book's value and subkey are stored under: every byte of a
+    // '%', '/', '\', a letter that has a lower case, and any byte that is not
+    // part of a UTF-8 character becomes '%' and its value in four upper-case
+    // hexadecimal digits. The store compares names without regard to case;
+    // so escaped, two paths that differ only in case stay two names.
+    static std::string escape(std::string_view path);
+    // The name earlier versions stored a book under: its file name with
+    // every '%', '/' and '\' escaped as above.
+    static std::string legacyName(std::string_view fileName);
     // The stamp of a moment: its local date and time as a FILETIME count (100
     // ns units since 1601-01-01).
     static std::uint64_t localFileTime(std::chrono::system_clock::time_point moment);
@@ -172,6 +200,8 @@ public:
 private:
     bool isStored() const;
     std::string subkey() const;
+    // Moves a state stored under its legacy name to the book's own name.
+    void moveLegacyState();
 
     SettingsStore* m_store;
     std::vector<ContentsEntry> m_entries;
@@ -180,8 +210,14 @@ private:
     Position m_position;
     std::string m_path;
     std::string m_fileName;
+    std::string m_name;
+    // The name of the older state this one was read from, until it moves.
+    std::optional<std::string> m_legacyName;
     // A new state is changed, so opening a file always refreshes its stamp.
     bool m_dirty { true };
+    // Whether the position is all that changed since the value was written.
+    bool m_positionOnly { false };
+    bool m_valueWritten { false };
     std::int32_t m_topLevelCount { 0 };
     std::int32_t m_bookmarkCount { 0 };
 };

@@ -72,6 +72,19 @@ std::string absoluteBookPath(std::string_view path)
     return absoluteBookPath(path, folder.string());
 }
 
+std::string bookStatePath(std::string_view path)
+{
+    if (path.empty() || path == "NUL")
+        return std::string(path);
+    SplitPath split = splitArchivePath(std::string(path));
+    if (!split.file)
+        return std::string(path);
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(split.filePath, error);
+    std::string file = error ? split.filePath : resolved.string();
+    return split.inArchive ? joinArchivePath(file, split.inside) : file;
+}
+
 std::string joinArchivePath(std::string_view archive, std::string_view member)
 {
     while (!member.empty() && isPathSeparator(member.front()))

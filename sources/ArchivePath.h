@@ -42,6 +42,14 @@ std::string absoluteBookPath(std::string_view path, std::string_view workingFold
 // that folder cannot be known.
 std::string absoluteBookPath(std::string_view path);
 
+// The name a book's saved state is kept under: the one path that names it,
+// whichever way it was spelled. The file's path is resolved by the file
+// system (symbolic links, ".", ".." and repeated '/' taken out), and a
+// member of an archive is named by that path, '\' and its member path with
+// '\' between its folders. A path that names no file, the empty path and
+// "NUL" stay as they are.
+std::string bookStatePath(std::string_view path);
+
 // `archive` joined with a member path: one '\' between them, and '\' between
 // the member's folders.
 std::string joinArchivePath(std::string_view archive, std::string_view member);

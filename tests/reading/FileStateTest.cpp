@@ -59,7 +59,7 @@ void writeFileValue(SettingsStore& store, const std::string& name, std::uint64_t
         "0,-1," + std::to_string(stamp & 0xFFFFFFFF) + "," + std::to_string(stamp >> 32) + "," + path);
 }
 
-TEST(FileStateTest, EscapesPercentAndSeparators)
+TEST(FileStateTest, EscapesWhatTheStoreWouldFoldOrSplit)
 {
     const struct {
         const char* name;
@@ -69,22 +69,29 @@ TEST(FileStateTest, EscapesPercentAndSeparators)
         { "50% off.txt", "50%0025 off.txt" },
         { "%%", "%0025%0025" },
         { "a/b\\c", "a%002Fb%005Cc" },
-        { "Война и мир.fb2", "Война и мир.fb2" },
+        // Letters with a lower case, by their bytes: the store ignores case.
+        { "Book.TXT", "%0042ook.%0054%0058%0054" },
+        { "Война и мир.fb2", "%00D0%0092ойна и мир.fb2" },
+        { "ς σ ß", "%00CF%0082 σ ß" },
+        // Bytes of no character.
+        { "a\xFF\xD0.txt", "a%00FF%00D0.txt" },
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FileState::escape(row.name), row.escaped);
+        EXPECT_EQ(FileState::escape(row.name), row.escaped) << row.name;
+    EXPECT_EQ(FileState::legacyName("Book 50%.txt"), "Book 50%0025.txt");
 
     MemorySettingsStore store;
     {
         FileState state("/books/50% off.txt", store);
+        EXPECT_EQ(state.storedName(), "%002Fbooks%002F50%0025 off.txt");
         state.saveValue();
         state.saveBookmarks();
     }
-    EXPECT_TRUE(store.readString(Bookmarks, "50%0025 off.txt"));
-    EXPECT_TRUE(store.sectionExists("Bookmarks\\50%0025 off.txt"));
+    EXPECT_TRUE(store.readString(Bookmarks, "%002Fbooks%002F50%0025 off.txt"));
+    EXPECT_TRUE(store.sectionExists("Bookmarks\\%002Fbooks%002F50%0025 off.txt"));
 }
 
-TEST(FileStateTest, StateRoundTripsAndIsSharedByTheFileName)
+TEST(FileStateTest, StateRoundTripsUnderTheBooksPath)
 {
     const std::u16string longTitle(6000, u'ж'); // longer than any fixed read buffer
     const std::vector<Mark> marks {
@@ -94,6 +101,8 @@ TEST(FileStateTest, StateRoundTripsAndIsSharedByTheFileName)
         { { 40, 2, 0 }, longTitle },
         { { 1, 1, 2 }, u"  notes, with spaces  " },
     };
+    const std::string path = "/books/War, and Peace/my book, vol 1.txt";
+    const std::string name = FileState::escape(path);
     for (bool onDisk : { false, true }) {
         SCOPED_TRACE(onDisk ? "SQLite store" : "memory store");
         test::TemporaryFolder folder;
@@ -104,7 +113,7 @@ TEST(FileStateTest, StateRoundTripsAndIsSharedByTheFileName)
         };
         auto store = open();
         {
-            FileState state("/books/War, and Peace/my book, vol 1.txt", *store);
+            FileState state(path, *store);
             EXPECT_EQ(state.fileName(), "my book, vol 1.txt");
             EXPECT_EQ(state.savedFormat(), -1);
             state.setSavedFormat(4);
@@ -116,16 +125,15 @@ TEST(FileStateTest, StateRoundTripsAndIsSharedByTheFileName)
             ASSERT_TRUE(state.saveValue());
             state.saveBookmarks();
         }
-        auto value = store->getString(Bookmarks, "my book, vol 1.txt", "");
+        auto value = store->getString(Bookmarks, name, "");
         EXPECT_TRUE(value.starts_with("4,7,")) << value;
-        EXPECT_TRUE(value.ends_with(",/books/War, and Peace/my book, vol 1.txt")) << value;
-        EXPECT_EQ(store->getString("Bookmarks\\my book, vol 1.txt", "", ""), "12,34,1");
-        EXPECT_EQ(store->getString("Bookmarks\\my book, vol 1.txt", "1", ""), "3,0,0,Chapter one, part 2\r\nsecond line");
+        EXPECT_TRUE(value.ends_with("," + path)) << value;
+        EXPECT_EQ(store->getString("Bookmarks\\" + name, "", ""), "12,34,1");
+        EXPECT_EQ(store->getString("Bookmarks\\" + name, "1", ""), "3,0,0,Chapter one, part 2\r\nsecond line");
 
         if (onDisk)
             store = open();
-        // The same name in another folder (or inside an archive) shares the state.
-        FileState state("/elsewhere/archive.zip\\my book, vol 1.txt", *store);
+        FileState state(path, *store);
         EXPECT_EQ(state.savedFormat(), 4);
         EXPECT_EQ(state.savedEncoding(), 7);
         state.loadBookmarks();
@@ -134,7 +142,164 @@ TEST(FileStateTest, StateRoundTripsAndIsSharedByTheFileName)
         std::sort(sorted.begin(), sorted.end(), [](const Mark& a, const Mark& b) { return a.position < b.position; });
         EXPECT_EQ(bookmarksOf(state), sorted);
         EXPECT_EQ(state.bookmarkCount(), 5);
+        state.abandon();
     }
+}
+
+TEST(FileStateTest, BooksOfOneNameKeepStatesOfTheirOwn)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        { "/a/book.fb2", "/b/book.fb2" },
+        { "/a/Book.fb2", "/a/book.fb2" },
+        { "/a/Книга.fb2", "/a/книга.fb2" },
+        { "/a/lib.zip\\book.fb2", "/b/lib.zip\\book.fb2" },
+        { "/a/lib.zip\\book.fb2", "/a/book.fb2" },
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first) + " and " + second);
+        MemorySettingsStore store;
+        const std::string paths[] = { first, second };
+        for (int i = 0; i < 2; ++i) {
+            FileState state(paths[i], store);
+            state.loadBookmarks();
+            state.setSavedEncoding(i + 1);
+            state.setPosition({ 10 * (i + 1), i, 0 });
+            state.addEntry(0, 0, 0, i == 0 ? u"first" : u"second", { i, 0, 0 }, ContentsFlag::Bookmark, -1);
+            state.save();
+        }
+        for (int i = 0; i < 2; ++i) {
+            FileState state(paths[i], store);
+            state.loadBookmarks();
+            EXPECT_EQ(state.savedEncoding(), i + 1);
+            EXPECT_EQ(state.position(), (Position { 10 * (i + 1), i, 0 }));
+            EXPECT_EQ(bookmarksOf(state), (std::vector<Mark> { { { i, 0, 0 }, i == 0 ? u"first" : u"second" } }));
+            state.abandon();
+        }
+        EXPECT_EQ(FileState::recentFiles(8, store).paths, (std::vector<std::string> { second, first }));
+    }
+}
+
+TEST(FileStateTest, AStateKeptUnderTheFileNameMovesToTheBookItNames)
+{
+    const std::string path = "/a/book.fb2";
+    for (const char* oldName : { "book.fb2", "BOOK.fb2" }) {
+        SCOPED_TRACE(oldName);
+        MemorySettingsStore store;
+        // As earlier versions left it: one state for the name, naming the
+        // book read last.
+        writeFileValue(store, oldName, 100, path);
+        store.writeString(std::string("Bookmarks\\") + oldName, "", "5,6,0");
+        store.writeString(std::string("Bookmarks\\") + oldName, "0", "1,0,0,mark");
+        writeFileValue(store, "other.txt", 99, "/a/other.txt");
+
+        // Another book of that name starts afresh and leaves it alone.
+        {
+            FileState other("/b/book.fb2", store);
+            other.loadBookmarks();
+            EXPECT_EQ(other.savedFormat(), -1);
+            EXPECT_EQ(other.position(), Position {});
+            EXPECT_EQ(other.bookmarkCount(), 0);
+            other.save();
+        }
+        EXPECT_TRUE(store.readString(Bookmarks, oldName));
+
+        {
+            FileState state(path, store);
+            EXPECT_EQ(state.savedFormat(), 0);
+            state.loadBookmarks();
+            EXPECT_EQ(state.position(), (Position { 5, 6, 0 }));
+            EXPECT_EQ(bookmarksOf(state), (std::vector<Mark> { { { 1, 0, 0 }, u"mark" } }));
+            // Moved at the first save, whatever saves it.
+            EXPECT_TRUE(state.saveValue());
+        }
+        EXPECT_FALSE(store.readString(Bookmarks, oldName));
+        EXPECT_FALSE(store.sectionExists(std::string("Bookmarks\\") + oldName));
+        EXPECT_TRUE(store.readString(Bookmarks, FileState::escape(path)));
+        EXPECT_EQ(store.getString("Bookmarks\\" + FileState::escape(path), "0", ""), "1,0,0,mark");
+        EXPECT_EQ(FileState::recentFiles(8, store).paths,
+            (std::vector<std::string> { path, "/b/book.fb2", "/a/other.txt" }));
+
+        FileState again(path, store);
+        again.loadBookmarks();
+        EXPECT_EQ(again.position(), (Position { 5, 6, 0 }));
+        EXPECT_EQ(again.bookmarkCount(), 1);
+        again.abandon();
+    }
+}
+
+TEST(FileStateTest, AMovedPageWritesThePositionAlone)
+{
+    // Counts the writes a save makes.
+    class CountingStore final : public SettingsStore {
+    public:
+        std::optional<SettingsValue> readValue(std::string_view section, std::string_view name) const override
+        {
+            return store.readValue(section, name);
+        }
+        void writeValue(std::string_view section, const SettingsValue& value) override
+        {
+            ++writes;
+            store.writeValue(section, value);
+        }
+        void deleteValue(std::string_view section, std::string_view name) override
+        {
+            ++writes;
+            store.deleteValue(section, name);
+        }
+        std::vector<SettingsValue> values(std::string_view section) const override { return store.values(section); }
+        std::vector<std::string> subsections(std::string_view section) const override
+        {
+            return store.subsections(section);
+        }
+        bool sectionExists(std::string_view section) const override { return store.sectionExists(section); }
+        void createSection(std::string_view section) override
+        {
+            ++writes;
+            store.createSection(section);
+        }
+        void deleteSection(std::string_view section) override
+        {
+            ++writes;
+            store.deleteSection(section);
+        }
+        void replaceSection(std::string_view section, const std::vector<SettingsValue>& values) override
+        {
+            ++writes;
+            store.replaceSection(section, values);
+        }
+        MemorySettingsStore store;
+        int writes { 0 };
+    } counting;
+    const std::string name = FileState::escape("/b/a.txt");
+    const std::string subkey = "Bookmarks\\" + name;
+
+    FileState state("/b/a.txt", counting);
+    state.loadBookmarks();
+    state.addEntry(0, 0, 0, u"mark", { 3, 0, 0 }, ContentsFlag::Bookmark, -1);
+    ASSERT_TRUE(state.save()); // new: value and subkey
+    const std::string value = counting.store.getString(Bookmarks, name, "");
+
+    for (Position moved : { Position { 7, 1, 0 }, Position { 9, 0, 0 } }) {
+        counting.writes = 0;
+        state.setPosition(moved);
+        EXPECT_TRUE(state.save());
+        EXPECT_EQ(counting.writes, 1);
+        EXPECT_EQ(counting.store.getString(subkey, "", ""),
+            std::to_string(moved.paragraph) + "," + std::to_string(moved.offset) + ",0");
+    }
+    EXPECT_FALSE(state.save());
+    EXPECT_EQ(counting.store.getString(Bookmarks, name, ""), value);
+    EXPECT_EQ(counting.store.getString(subkey, "0", ""), "3,0,0,mark");
+
+    // A bookmark with the move: everything again.
+    state.setPosition({ 12, 0, 0 });
+    state.addEntry(0, 0, 0, u"new", { 12, 0, 0 }, ContentsFlag::Bookmark, -1);
+    counting.writes = 0;
+    EXPECT_TRUE(state.save());
+    EXPECT_GT(counting.writes, 1);
+    EXPECT_NE(counting.store.getString(Bookmarks, name, ""), value);
+    EXPECT_EQ(counting.store.getString(subkey, "1", ""), "12,0,0,new");
+    EXPECT_EQ(counting.store.getString(subkey, "", ""), "12,0,0");
 }
 
 TEST(FileStateTest, MalformedFileValuesGiveNoChoices)
@@ -156,9 +321,9 @@ TEST(FileStateTest, MalformedFileValuesGiveNoChoices)
     for (const auto& row : rows) {
         MemorySettingsStore store;
         if (row.text)
-            store.writeString(Bookmarks, "a.txt", *row.text);
+            store.writeString(Bookmarks, FileState::escape("/x/a.txt"), *row.text);
         else
-            store.writeInt(Bookmarks, "a.txt", 4);
+            store.writeInt(Bookmarks, FileState::escape("/x/a.txt"), 4);
         FileState state("/x/a.txt", store);
         EXPECT_EQ(state.savedFormat(), row.format) << row.text.value_or("(dword)");
         EXPECT_EQ(state.savedEncoding(), row.encoding) << row.text.value_or("(dword)");
@@ -482,12 +647,13 @@ TEST(FileStateTest, SavesOnlyWhatChangedAndOnDestruction)
     {
         FileState state("/b/new.txt", store); // new: changed, so opening refreshes the stamp
     }
-    auto first = stampOf(store, "new.txt");
+    const std::string name = FileState::escape("/b/new.txt");
+    auto first = stampOf(store, name);
     EXPECT_NE(first, 0u);
 
     FileState state("/b/new.txt", store);
     EXPECT_TRUE(state.saveValue());
-    auto second = stampOf(store, "new.txt");
+    auto second = stampOf(store, name);
     EXPECT_GT(second, first);
     EXPECT_FALSE(state.saveValue());
     state.setPosition({ 0, 0, 0 });
@@ -500,7 +666,7 @@ TEST(FileStateTest, SavesOnlyWhatChangedAndOnDestruction)
     EXPECT_FALSE(state.saveValue());
     state.setSavedEncoding(3);
     EXPECT_TRUE(state.saveValue());
-    EXPECT_GT(stampOf(store, "new.txt"), second);
+    EXPECT_GT(stampOf(store, name), second);
 }
 
 TEST(FileStateTest, StampIsTheLocalTimeAsFileTime)
@@ -526,7 +692,7 @@ TEST(FileStateTest, StampIsTheLocalTimeAsFileTime)
     auto before = FileState::localFileTime(std::chrono::system_clock::now());
     FileState("/b/x.txt", store).saveValue();
     auto after = FileState::localFileTime(std::chrono::system_clock::now());
-    auto stamp = stampOf(store, "x.txt");
+    auto stamp = stampOf(store, FileState::escape("/b/x.txt"));
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after + 100);
 

@@ -124,6 +124,34 @@ TEST(ArchivePathTest, BookPathsAreMadeAbsoluteByTheirFilePart)
     EXPECT_EQ(absoluteBookPath("book.txt"), (std::filesystem::current_path() / "book.txt").string());
 }
 
+TEST(ArchivePathTest, EverySpellingOfABookGivesOneStatePath)
+{
+    test::TemporaryFolder folder;
+    const auto real = std::filesystem::canonical(folder.path());
+    std::filesystem::create_directories(real / "books");
+    test::writeFileBytes(real / "books" / "war.fb2", "text");
+    test::writeFileBytes(real / "books" / "lib.zip", "not read: only its place matters");
+    std::filesystem::create_directory_symlink(real / "books", real / "shelf");
+    const std::string book = (real / "books" / "war.fb2").string();
+    const std::string member = (real / "books" / "lib.zip").string() + "\\ru\\war.fb2";
+    const std::pair<std::string, std::string> cases[] = {
+        { book, book },
+        { real.string() + "/books/./war.fb2", book },
+        { real.string() + "//books//war.fb2", book },
+        { real.string() + "/shelf/../books/war.fb2", book },
+        { real.string() + "/shelf/war.fb2", book },
+        { member, member },
+        { real.string() + "/books/lib.zip/ru/war.fb2", member },
+        { real.string() + "/shelf/lib.zip\\ru/war.fb2", member },
+        // Nothing to resolve: as it is.
+        { real.string() + "/books/missing.fb2", real.string() + "/books/missing.fb2" },
+        { "NUL", "NUL" },
+        { "", "" },
+    };
+    for (const auto& [path, state] : cases)
+        EXPECT_EQ(bookStatePath(path), state) << path;
+}
+
 TEST(ArchivePathTest, MemberFolderAndName)
 {
     EXPECT_EQ(memberFolder("ru\\tolstoy\\war.fb2"), "ru\\tolstoy");
