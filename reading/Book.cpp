@@ -106,6 +106,7 @@ std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_pt
 
     // A book that does not open leaves no trace: it must not become the
     // most recent book, nor push real ones out of the recent files.
+    ErrorWatch watch(context.reporter);
     try {
         book->m_stream = std::make_unique<ByteStream>(std::move(source));
         state.loadBookmarks();
@@ -118,6 +119,14 @@ std::unique_ptr<Book> Book::build(const DocumentContext& context, std::unique_pt
         throw;
     }
     if (!book->m_document) {
+        state.abandon();
+        return nullptr;
+    }
+    // A FictionBook of a description alone would show a blank page; one
+    // whose load already said what went wrong says nothing more.
+    if (book->m_document->bodyCount() == 0) {
+        if (!watch.reported())
+            reportError(context.reporter, "'%s' has no body to show", path.c_str());
         state.abandon();
         return nullptr;
     }

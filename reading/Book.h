@@ -42,7 +42,8 @@ public:
     // choices. Gives nothing when the path cannot be opened or loaded, and
     // then writes nothing to the per-file state. It reports no failure in
     // general terms (the caller says "Can't open file '%s'"), only causes it
-    // found while opening (an unsupported Palm database, a loader's error, a
+    // found while opening (an unsupported Palm database, an empty file, one
+    // that is no book, a loader's error, a FictionBook without a body, a
     // book too large to load); a load the user cancelled counts as told
     // (reportCancelled) and shows nothing. Callers watch for those with an
     // ErrorWatch on the context's reporter, so that one failure shows one

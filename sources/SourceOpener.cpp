@@ -2,6 +2,7 @@
 
 #include "sources/ArchivePath.h"
 #include "platform/ErrorReporter.h"
+#include "sources/NotABook.h"
 #include "sources/PalmDocSource.h"
 #include "sources/PlainFileSource.h"
 #include "sources/ZipArchive.h"
@@ -47,6 +48,19 @@ std::unique_ptr<DataSource> openOtherPalmDatabase(RandomAccessBytes bytes, std::
     return nullptr;
 }
 
+// Pictures, archives and other binary files: shown as a book they would be
+// a page of junk. Known Palm databases are surer of their own.
+int probeNotABook(RandomAccessBytes& bytes)
+{
+    return notABookKind(bytes) ? 80 : 0;
+}
+
+std::unique_ptr<DataSource> openNotABook(RandomAccessBytes, std::string_view, const SourceContext& context)
+{
+    reportError(context.reporter, "This file is not a book");
+    return nullptr;
+}
+
 int probeZip(RandomAccessBytes&)
 {
     // A path that had to be cut to open names a member of an archive, and
@@ -72,10 +86,11 @@ std::unique_ptr<DataSource> openZipMember(RandomAccessBytes bytes, std::string_v
     return archive;
 }
 
-constexpr std::array<SourceKind, 4> Kinds { {
+constexpr std::array<SourceKind, 5> Kinds { {
     { "Plain file", false, probePlain, openPlain },
     { "Palm DOC", false, probePalmDoc, openPalmDoc },
     { "Other Palm database", false, probeOtherPalmDatabase, openOtherPalmDatabase },
+    { "Not a book", false, probeNotABook, openNotABook },
     { "ZIP", true, probeZip, openZipMember },
 } };
 
@@ -123,6 +138,18 @@ std::unique_ptr<DataSource> openSource(const SourceContext& context, const std::
         if (!member)
             return nullptr;
         bytes = RandomAccessBytes::ofSource(std::move(member));
+        // Archives are gone into from files only. An archive named as one
+        // is told so; other ZIP files (an EPUB book) are no books here.
+        const std::string name(memberName(split.inside));
+        if (isArchiveName(name) && isZipArchive(bytes)) {
+            reportError(context.reporter, "Can't open an archive inside an archive: '%s'", name.c_str());
+            return nullptr;
+        }
+    }
+    // Nothing to show, rather than a blank page that looks like a fault.
+    if (bytes.length() == 0) {
+        reportError(context.reporter, "The file is empty");
+        return nullptr;
     }
     return openAs(context, false, std::move(bytes), {});
 }
