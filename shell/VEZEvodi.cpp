@@ -462,6 +462,10 @@ void VEZEvodi::openWithDialog()
 
 std::unique_ptr<Book> VEZEvodi::openBook(const std::string& path, std::unique_ptr<BookPreload> preload)
 {
+    // The book asked for may be the one shown, which then opens where the
+    // reader is, not where it was last written.
+    if (auto* view = readerView())
+        view->controller().savePosition();
     // Kept in the per-file state, the path must name the book from any folder.
     return Book::open(
         m_context, absoluteBookPath(path), loadProgressFactory(this), m_context.indexCache, std::move(preload));

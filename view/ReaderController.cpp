@@ -16,6 +16,7 @@
 #include "reading/TextSearch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 
@@ -73,7 +74,6 @@ void ReaderController::start(std::int32_t width, std::int32_t height)
 {
     m_model->resize(width, height);
     m_keys.setHotKeyWindow(this);
-    m_host.runTimer(ReaderTimer::Save, SavePeriodMs);
     m_host.runTimer(ReaderTimer::Clock, ClockPeriodMs);
 }
 
@@ -89,6 +89,33 @@ void ReaderController::setBook(std::unique_ptr<Book> book)
         return;
     m_selection = {};
     m_model->attachBook(std::move(book));
+    // Attaching wrote the new book's position (and the old one's).
+    m_host.stopTimer(ReaderTimer::Save);
+    m_positionSaving.saved(currentBookPosition());
+}
+
+void ReaderController::savePosition()
+{
+    m_model->savePosition();
+    m_host.stopTimer(ReaderTimer::Save);
+    if (m_model->formatter())
+        m_positionSaving.saved(currentBookPosition());
+}
+
+void ReaderController::invalidateAll()
+{
+    m_host.invalidateAll();
+    schedulePositionSave();
+}
+
+void ReaderController::schedulePositionSave()
+{
+    // The model repaints while it is made too.
+    if (!m_model || !m_model->formatter())
+        return;
+    const auto delay = m_positionSaving.shown(currentBookPosition(), PositionSaving::Clock::now());
+    if (delay)
+        m_host.runTimer(ReaderTimer::Save, static_cast<std::int32_t>(delay->count()));
 }
 
 bool ReaderController::showDictionary()
@@ -441,7 +468,7 @@ void ReaderController::showContents()
     }
     const std::int32_t value = contents->applyEdits(*choice);
     // Renames and deletions are kept at once, as a new bookmark is.
-    m_model->savePosition();
+    savePosition();
     if (value == ContentsTree::NoSelection)
         return;
     if (value < 0) {
@@ -473,7 +500,7 @@ void ReaderController::addBookmark()
     if (!m_host.askBookmarkText(text))
         return;
     contents->addEntry(0, 0, 0, text, at, ContentsFlag::Bookmark, -1);
-    m_model->savePosition();
+    savePosition();
     m_model->hidePopup();
     m_host.invalidateAll();
 }
@@ -515,7 +542,7 @@ void ReaderController::timerTick(ReaderTimer timer)
 {
     switch (timer) {
     case ReaderTimer::Save:
-        m_model->savePosition();
+        savePosition();
         break;
     case ReaderTimer::EntryBox:
         hideEntryBox();

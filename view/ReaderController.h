@@ -4,6 +4,7 @@
 #include "view/CommandTarget.h"
 #include "view/History.h"
 #include "view/KeyMap.h"
+#include "view/PositionSaving.h"
 #include "view/ReaderControllerHost.h"
 
 #include "layout/PageScene.h"
@@ -65,7 +66,6 @@ public:
         bool changed { false };
     };
 
-    static constexpr std::int32_t SavePeriodMs = 300000;
     static constexpr std::int32_t EntryBoxPeriodMs = 2000;
     static constexpr std::int32_t ClockPeriodMs = 1000;
     static constexpr std::size_t MaxTypedInput = 15;
@@ -83,13 +83,17 @@ public:
     ReaderController& operator=(const ReaderController&) = delete;
 
     // Lays the page out for the window, takes the device buttons and starts
-    // the save and clock timers.
+    // the clock timer. The save timer runs once the page moves: the position
+    // is written when the page has stayed a second (PositionSaving).
     void start(std::int32_t width, std::int32_t height);
     // The window's client area changed.
     void resize(std::int32_t width, std::int32_t height);
     // Saves and releases the previous book and shows this one at its saved
     // position; without a book nothing changes.
     void setBook(std::unique_ptr<Book> book);
+    // Writes the reading position now, whatever waits: before the book is
+    // read again from the store (opened once more), for one.
+    void savePosition();
     Book* book() const { return m_model->book(); }
     // Shows the dictionary from its start; false, with its message reported,
     // when there is none to show.
@@ -205,7 +209,9 @@ public:
     // What one timer tick does.
     void timerTick(ReaderTimer timer);
 
-    void invalidateAll() override { m_host.invalidateAll(); }
+    // Every move of the page comes with a repaint of the whole view: that is
+    // where a moved position is scheduled to be written.
+    void invalidateAll() override;
     void invalidateRect(const Rect& rect) override { m_host.invalidateRect(rect); }
     void pushHistory() override;
     void clearHistory() override { m_history.clear(); }
@@ -231,6 +237,7 @@ private:
     void applySelection(const TextRange& range);
     // Whether the page shows a body of the book (not the dictionary).
     bool showsBookBody() const;
+    void schedulePositionSave();
 
     ReaderControllerHost& m_host;
     SettingsStore& m_store;
@@ -261,6 +268,7 @@ private:
     TextRange m_selection;
 
     History m_history;
+    PositionSaving m_positionSaving;
     TapResult m_lastTap;
     std::u16string m_findPattern;
     bool m_matchCase { false };

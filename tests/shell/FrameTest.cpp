@@ -4,6 +4,7 @@
 
 #include "view/CommandIds.h"
 #include "reading/Book.h"
+#include "layout/PageFormatter.h"
 
 #include "tests/shell/ShellTestSupport.h"
 
@@ -14,6 +15,8 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace zelbo {
 namespace {
@@ -207,6 +210,40 @@ TEST_F(FrameTest, RecentItemsOpenTheirBookOrSayWhyNot)
     frame.dispatchCommand(command::RecentFirst + 1);
     EXPECT_EQ(*messages, std::vector<std::string> { "Can't open file '" + second.string() + "'" });
     EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+}
+
+TEST_F(FrameTest, TheBookShownOpenedAgainOpensWhereTheReaderIs)
+{
+    auto book = writeBook("book.txt", 300);
+    app().setCommandLine(QString::fromStdString(book.string()));
+    VEZEvodi frame(context());
+    frame.resize(240, 320);
+    ASSERT_TRUE(frame.startupOpen());
+    auto pageStart = [&] { return frame.readerView()->model().formatter()->start(); };
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "Open", [&] { ASSERT_TRUE(frame.openPathInView(book.string())); } },
+        { "Recent Files",
+            [&] {
+                emit frame.recentFilesMenu()->aboutToShow();
+                frame.dispatchCommand(command::RecentFirst);
+            } },
+        { "a hand-over", [&] { frame.receiveHandOver(QString::fromStdString(book.string())); } },
+    };
+    for (const auto& [name, reopen] : ways) {
+        SCOPED_TRACE(name);
+        // Turned, and opened again before anything is written.
+        for (int i = 0; i < 3; ++i)
+            frame.dispatchCommand(command::PageForward);
+        const Position reached = pageStart();
+        ASSERT_LT(Position {}, reached);
+        const Book* before = frame.readerView()->book();
+        reopen();
+        ASSERT_TRUE(test::runEventsUntil([&] { return frame.readerView()->book() != before; }));
+        EXPECT_EQ(frame.readerView()->book()->path(), book.string());
+        EXPECT_EQ(pageStart(), reached);
+    }
+    EXPECT_TRUE(messages->empty());
 }
 
 TEST_F(FrameTest, RequestsWaitWhileALoadPaintsItsWindow)

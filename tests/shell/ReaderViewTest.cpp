@@ -156,10 +156,10 @@ TEST_F(ReaderViewTest, DeviceButtonsWorkOnlyWhileTheViewHoldsThem)
     EXPECT_TRUE(takeQueue().empty());
 }
 
-TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStartsAndTheClockRepaints)
+TEST_F(ReaderViewTest, TheClockTimerRunsOnceTheViewStartsTheSaveTimerOnceThePageMovesAndTheClockRepaints)
 {
     open(300);
-    EXPECT_TRUE(view->isTimerActive(ReaderTimer::Save));
+    EXPECT_FALSE(view->isTimerActive(ReaderTimer::Save));
     EXPECT_TRUE(view->isTimerActive(ReaderTimer::Clock));
     EXPECT_FALSE(view->isTimerActive(ReaderTimer::Autoscroll));
 
@@ -181,6 +181,13 @@ TEST_F(ReaderViewTest, TheSaveAndClockTimersRunOnceTheViewStartsAndTheClockRepai
     view->installEventFilter(&counter);
     EXPECT_TRUE(test::runEventsUntil([&] { return counter.whole > 0; }, 3000)) << "no paint within three seconds";
     view->removeEventFilter(&counter);
+
+    // A turned page is written once the page stays.
+    frame->dispatchCommand(command::PageForward);
+    EXPECT_TRUE(view->isTimerActive(ReaderTimer::Save));
+    const Position turned = start();
+    EXPECT_TRUE(test::runEventsUntil([&] { return !view->isTimerActive(ReaderTimer::Save); }, 5000));
+    EXPECT_EQ(view->book()->fileState().position(), turned);
 }
 
 TEST_F(ReaderViewTest, AcceleratorsNeverReachThePageAsKeys)

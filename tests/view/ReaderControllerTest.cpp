@@ -95,17 +95,32 @@ protected:
     std::unique_ptr<ReaderController> controller;
 };
 
-TEST_F(ReaderControllerTest, StartRunsTheSaveAndClockTimersAndTheirTicksSaveAndRepaint)
+TEST_F(ReaderControllerTest, ThePositionIsWrittenASecondAfterThePageStops)
 {
     open(300);
-    EXPECT_EQ(host.timers,
-        (std::map<ReaderTimer, std::int32_t> { { ReaderTimer::Save, 300000 }, { ReaderTimer::Clock, 1000 } }));
+    const std::string name = FileState::escape("book.txt");
+    auto stored = [&] { return store().getString("Bookmarks\\" + name, "", ""); };
+    // Opening wrote the position; only the clock runs.
+    EXPECT_EQ(host.timers, (std::map<ReaderTimer, std::int32_t> { { ReaderTimer::Clock, 1000 } }));
+    EXPECT_EQ(stored(), "0,0,0");
+
     controller->runCommand(command::PageForward);
+    EXPECT_EQ(host.timers[ReaderTimer::Save], 1000);
     controller->runCommand(command::PageForward);
-    Position shown = start();
+    EXPECT_EQ(stored(), "0,0,0") << "nothing is written while the pages turn";
+    const Position shown = start();
     ASSERT_LT(Position {}, shown);
+    // A repaint that moves nothing (the clock's) leaves the timer as it is.
+    host.timers[ReaderTimer::Save] = 1;
+    controller->timerTick(ReaderTimer::Clock);
+    EXPECT_EQ(host.timers[ReaderTimer::Save], 1);
+
     controller->timerTick(ReaderTimer::Save);
+    EXPECT_EQ(stored(), std::to_string(shown.paragraph) + "," + std::to_string(shown.offset) + ",0");
     EXPECT_EQ(controller->book()->fileState().position(), shown);
+    EXPECT_FALSE(host.running(ReaderTimer::Save)) << "runs again at the next move only";
+    controller->timerTick(ReaderTimer::Clock);
+    EXPECT_FALSE(host.running(ReaderTimer::Save));
 
     const int before = host.invalidated;
     controller->timerTick(ReaderTimer::Clock);
