@@ -107,6 +107,69 @@ TEST_F(StartupTest, FailedOpenKeepsTheCurrentBook)
     EXPECT_EQ(messages->size(), 1u);
 }
 
+// Files that do not open, however they come: named at start-up (and so
+// preloaded), opened over a book, handed over. Each says why once, the book
+// shown stays, and nothing of them is stored.
+TEST_F(StartupTest, WhatDoesNotOpenSaysWhyOnceKeepsTheBookAndStoresNothing)
+{
+    using namespace std::string_literals;
+    struct Failing {
+        std::string path;
+        std::string message; // empty: one message, whatever it says
+    };
+    std::vector<Failing> failing;
+    auto write = [&](const std::string& name, const std::string& bytes, const std::string& message) {
+        test::writeFileBytes(folder / name, bytes);
+        failing.push_back({ (folder / name).string(), message });
+    };
+    write("picture.fb2", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s, "This file is not a book");
+    write("empty.txt", "", "The file is empty");
+    write("nobody.fb2",
+        "<?xml version=\"1.0\"?><FictionBook><description><title-info><book-title>Title</book-title>"
+        "</title-info></description></FictionBook>",
+        "'" + (folder / "nobody.fb2").string() + "' has no body to show");
+    for (const char* palm : { "pdb/negative/mobipocket_BOOK_MOBI_mobitest.prc", "pdb/negative/ereader_PNRd_PPrs_ertest.pdb",
+             "pdb/negative/palm-pdb_generic_Test.pdb", "pdb/negative/header_only_zero_records.pdb" }) {
+        if (auto path = test::corpusFile(palm))
+            failing.push_back({ path->string(), "" });
+    }
+    auto expectOneMessage = [&](const Failing& file) {
+        ASSERT_EQ(messages->size(), 1u) << file.path;
+        if (!file.message.empty())
+            EXPECT_EQ(messages->front(), file.message);
+        else
+            EXPECT_TRUE(messages->front().starts_with("Unsupported Palm database")) << messages->front();
+        messages->clear();
+    };
+
+    for (const auto& file : failing) {
+        SCOPED_TRACE(file.path);
+        setCommandLine(file.path);
+        VEZEvodi frame(context(), VEZEvodi::startupPreload(store(), file.path));
+        EXPECT_FALSE(frame.startupOpen());
+        expectOneMessage(file);
+    }
+    EXPECT_TRUE(store().values("Bookmarks").empty());
+    EXPECT_TRUE(store().subsections("Bookmarks").empty());
+
+    auto book = writeBook("kept.txt", 10);
+    setCommandLine(book.string());
+    VEZEvodi frame(context());
+    ASSERT_TRUE(frame.startupOpen());
+    for (const auto& file : failing) {
+        SCOPED_TRACE(file.path);
+        EXPECT_FALSE(frame.openPathInView(file.path));
+        expectOneMessage(file);
+        frame.receiveHandOver(QString::fromStdString(file.path));
+        ASSERT_TRUE(test::runEventsUntil([&] { return !messages->empty(); }));
+        expectOneMessage(file);
+        EXPECT_EQ(frame.readerView()->book()->path(), book.string());
+        EXPECT_EQ(frame.windowTitle(), "kept.txt");
+    }
+    EXPECT_EQ(FileState::recentFiles(10, store()).paths, std::vector<std::string> { book.string() });
+    EXPECT_EQ(store().values("Bookmarks").size(), 1u);
+}
+
 TEST_F(StartupTest, HandedOverPathOpensFromTheLoopAndDashDOpensNothing)
 {
     auto first = writeBook("first.txt", 10);
