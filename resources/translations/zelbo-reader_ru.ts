@@ -518,6 +518,22 @@ Build %s</source>
         <source>Main</source>
         <translation>Основной текст</translation>
     </message>
+    <message>
+        <source>This file is not a book</source>
+        <translation>Этот файл — не книга</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Файл пуст</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open an archive inside an archive: &apos;%s&apos;</source>
+        <translation>Архив внутри архива открыть нельзя: «%s»</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; has no body to show</source>
+        <translation>В «%s» нет текста для показа</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>
