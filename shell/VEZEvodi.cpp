@@ -142,6 +142,14 @@ std::string firstStartupPath(const std::string& commandLine, const SettingsStore
     return commandLine;
 }
 
+// Whether a path is browsed in the Open file dialog rather than opened: an
+// archive's, but not a member inside one that is named as an archive too,
+// which the opener refuses with its own message.
+bool browsedAsArchive(const std::string& path)
+{
+    return isArchiveName(path) && !namesArchiveMember(path);
+}
+
 // The bar's buttons for menus have no tool tip.
 QString barToolTip(const BarButton& button)
 {
@@ -540,7 +548,7 @@ bool VEZEvodi::startupOpen()
     bool failed = false;
     std::unique_ptr<Book> book;
     for (;;) {
-        if (isArchiveName(path)) {
+        if (browsedAsArchive(path)) {
             path = chooseInArchive(path);
         } else if (path.empty()) {
             std::string stored = getSetting(m_context.settings, settings::OpenPath);
@@ -608,7 +616,7 @@ void VEZEvodi::openHandedOver(const std::string& path)
     // A file manager hands over an archive as it would a book: it is browsed
     // as one named at start-up is, never opened as a text. Before the first
     // book shows, the start-up itself may be asking.
-    if (!isArchiveName(path)) {
+    if (!browsedAsArchive(path)) {
         openPathInView(path);
         return;
     }

@@ -72,6 +72,12 @@ std::string absoluteBookPath(std::string_view path)
     return absoluteBookPath(path, folder.string());
 }
 
+bool namesArchiveMember(std::string_view path)
+{
+    SplitPath split = splitArchivePath(std::string(path));
+    return split.file && split.inArchive;
+}
+
 std::string bookStatePath(std::string_view path)
 {
     if (path.empty() || path == "NUL")

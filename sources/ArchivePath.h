@@ -24,6 +24,9 @@ std::string fileNameOfPath(std::string_view path);
 // A ZIP archive by its name: at least one character and then ".zip" in any
 // case.
 bool isArchiveName(std::string_view name);
+// Whether a path names a member of an archive: it does not open as a file,
+// but a prefix of it does (splitArchivePath).
+bool namesArchiveMember(std::string_view path);
 // A book by its name: ".txt", ".xml", ".prc", ".pdb" or ".fb2" in any case.
 bool isBookFileName(std::string_view name);
 

@@ -128,6 +128,15 @@ TEST_F(StartupTest, WhatDoesNotOpenSaysWhyOnceKeepsTheBookAndStoresNothing)
         "<?xml version=\"1.0\"?><FictionBook><description><title-info><book-title>Title</book-title>"
         "</title-info></description></FictionBook>",
         "'" + (folder / "nobody.fb2").string() + "' has no body to show");
+    if (test::haveProgram("zip")) {
+        // An archive inside an archive, named as one: refused, not browsed.
+        writeBook("inner.txt", 3);
+        ASSERT_EQ(test::runCommand("cd '" + folder.path().string() + "' && zip -q inner.zip inner.txt && zip -q outer.zip inner.zip")
+                      .status,
+            0);
+        failing.push_back({ (folder / "outer.zip").string() + "\\inner.zip",
+            "Can't open an archive inside an archive: 'inner.zip'" });
+    }
     for (const char* palm : { "pdb/negative/mobipocket_BOOK_MOBI_mobitest.prc", "pdb/negative/ereader_PNRd_PPrs_ertest.pdb",
              "pdb/negative/palm-pdb_generic_Test.pdb", "pdb/negative/header_only_zero_records.pdb" }) {
         if (auto path = test::corpusFile(palm))

@@ -1,6 +1,7 @@
 // What keeping the settings in SQLite costs: a write and read back of one
 // value, and saving and loading a book's state with 100 bookmarks, each
-// against the same work on the store kept in memory. Every SQLite write is a
+// against the same work on the store kept in memory, and saving a moved
+// position alone against the one value. Every SQLite write is a
 // synced transaction, so the figures depend on the disk of the temporary
 // folder.
 
@@ -76,7 +77,8 @@ void fillBookmarks(zelbo::FileState& fileState, int count)
     }
 }
 
-// What the book does when the reader moves on: position, value, bookmarks.
+// What the book does when its bookmarks or choices changed with the
+// position: value and the whole subkey.
 void saveBookState(benchmark::State& state, bool onDisk)
 {
     auto store = openStore(onDisk, state);
@@ -92,6 +94,22 @@ void saveBookState(benchmark::State& state, bool onDisk)
 
 void BM_SqliteSaveBookState(benchmark::State& state) { saveBookState(state, true); }
 void BM_MemorySaveBookState(benchmark::State& state) { saveBookState(state, false); }
+
+// What a page that stopped costs a second later: the position alone.
+void savePosition(benchmark::State& state, bool onDisk)
+{
+    auto store = openStore(onDisk, state);
+    zelbo::FileState fileState(BookPath, *store);
+    fillBookmarks(fileState, static_cast<int>(state.range(0)));
+    fileState.save();
+    int paragraph = 0;
+    for (auto _ : state) {
+        fileState.setPosition({ ++paragraph, 0, 0 });
+        fileState.save();
+    }
+}
+
+void BM_SqliteSavePosition(benchmark::State& state) { savePosition(state, true); }
 
 // What opening the book does: read the choices, then the position and
 // bookmarks.
@@ -124,6 +142,7 @@ BENCHMARK(BM_SqliteRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSaveBookState)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemorySaveBookState)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSavePosition)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteLoadBookState)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryLoadBookState)->Arg(100)->Unit(benchmark::kMicrosecond);
 
@@ -132,6 +151,8 @@ ZELBO_BENCHMARK_RATIO("SQLite book state save (100 bookmarks) against memory sto
     "BM_MemorySaveBookState/100");
 ZELBO_BENCHMARK_RATIO("SQLite book state save (100 bookmarks) against one SQLite setting round trip",
     "BM_SqliteSaveBookState/100", "BM_SqliteRoundTrip");
+ZELBO_BENCHMARK_RATIO("SQLite position save of a book with 100 bookmarks against one SQLite setting round trip",
+    "BM_SqliteSavePosition/100", "BM_SqliteRoundTrip");
 ZELBO_BENCHMARK_RATIO("SQLite book state load (100 bookmarks) against memory store", "BM_SqliteLoadBookState/100",
     "BM_MemoryLoadBookState/100");
 
