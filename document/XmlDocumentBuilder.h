@@ -100,6 +100,7 @@ private:
 
     std::u16string m_text; // scratch: normalised text of a run
     std::u16string m_delivered; // scratch: the parser's text of a run, as UTF-16
+    std::string m_withoutSoftHyphens; // scratch: a text with its soft hyphens taken out
 };
 
 }

@@ -349,22 +349,71 @@ TEST_F(XmlDocumentTest, ShortTextIsCopiedLongTextStaysInTheFile)
 
 TEST_F(XmlDocumentTest, SourceRunsReadBackNormalised)
 {
-    std::string soft = "Wörter\u00ADbuch und mehr";
-    Loaded loaded = load(book("<body><p>  one   two\t three  </p><p>" + soft + "</p><p>a\u00ADb</p>"
-                              "<p>x\u00AD y</p></body>"));
+    Loaded loaded = load(book("<body><p>  one   two\t three  </p></body>"));
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(loaded.text(0, 0), "one two three");
     EXPECT_EQ(loaded->paragraphLength(0, 0), 13);
+}
 
-    Paragraph p = loaded.paragraph(0, 1);
-    EXPECT_EQ(utf8(std::u16string_view(p.text.data(), static_cast<std::size_t>(p.length))), "Wörterbuch und mehr");
-    EXPECT_EQ(p.length, 19) << "one short of the counted length: the soft hyphen went";
-    EXPECT_EQ(loaded->paragraphLength(0, 1), 20);
-    for (std::int32_t i = 0; i < p.length; ++i)
-        EXPECT_EQ((p.attributes[static_cast<std::size_t>(i)] & CharAttribute::HyphenPoint) != 0, i == 6) << i;
-
-    EXPECT_EQ(loaded.text(0, 2), "a\u00ADb") << "copied text keeps its soft hyphen";
-    EXPECT_EQ(loaded.text(0, 3), "x\u00AD y") << "copied as it was";
+// A soft hyphen is never a character of the text: the length the index gives
+// a paragraph is the length of the text read back, and a soft hyphen inside a
+// word only marks the character after it as a place to hyphenate, whichever
+// way its text is kept (in the file, copied, or a character reference of its
+// own) and whatever the file's encoding.
+TEST_F(XmlDocumentTest, SoftHyphensAreNeitherCountedNorShown)
+{
+    struct Case {
+        const char* name;
+        std::string paragraph; // UTF-8, "~" standing for a soft hyphen
+        const char* text;
+        std::vector<std::int32_t> hyphenPoints;
+    };
+    const Case cases[] = {
+        { "in long text", "Kaffee~maschine und mehr", "Kaffeemaschine und mehr", { 6 } },
+        { "two in one word", "пре~крас~ное слово", "прекрасное слово", { 3, 7 } },
+        { "in short text", "ab~c", "abc", { 2 } },
+        { "next to spaces", "one ~ two~ ~three ", "one two three", {} },
+        { "at the ends", "~one two~", "one two", {} },
+        { "alone", "~", "", {} },
+        { "a reference", "кош&#173;ка и собака", "кошка и собака", { 3 } },
+        { "a reference in short text", "ab&#xAD;c", "abc", { 2 } },
+        { "across formatting", "<emphasis>Kaf~</emphasis>fee <strong>~kanne</strong>", "Kaffee kanne", { 3 } },
+        { "a reference between runs", "<emphasis>Kaf</emphasis>&#173;<strong>feemaschine</strong>", "Kaffeemaschine", { 3 } },
+        { "before a line end", "long~\nline and ~\n more", "long line and more", {} },
+    };
+    // windows-1251 for the letters used here: ASCII, Cyrillic, and the soft
+    // hyphen as the byte 0xAD.
+    auto cp1251 = [](std::string_view text) {
+        std::string out;
+        for (char16_t c : utf8ToUtf16(text))
+            out += static_cast<char>(c < 0x80 ? c : c == 0xAD ? 0xAD : 0xC0 + (c - 0x410));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string paragraph = c.paragraph;
+        for (std::size_t at; (at = paragraph.find('~')) != std::string::npos;)
+            paragraph.replace(at, 1, "\u00AD");
+        const std::string utf8Book = book("<body><p>" + paragraph + "</p><p>after</p></body>");
+        std::string cp1251Book = cp1251(utf8Book);
+        cp1251Book.replace(cp1251Book.find("utf-8"), 5, "windows-1251");
+        for (const std::string& bytes : { utf8Book, cp1251Book }) {
+            Loaded loaded = load(bytes);
+            ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+            Paragraph p = loaded.paragraph(0, 0);
+            EXPECT_EQ(utf8(std::u16string_view(p.text.data(), static_cast<std::size_t>(p.length))), c.text);
+            EXPECT_EQ(p.length, loaded->paragraphLength(0, 0)) << "the length the index gives is the text's";
+            EXPECT_EQ(p.length, static_cast<std::int32_t>(p.text.size()));
+            std::vector<std::int32_t> marked;
+            for (std::int32_t i = 0; i < p.length; ++i) {
+                if (p.attributes[static_cast<std::size_t>(i)] & CharAttribute::HyphenPoint)
+                    marked.push_back(i);
+            }
+            EXPECT_EQ(marked, c.hyphenPoints);
+            EXPECT_EQ(loaded.text(0, 1), "after");
+            EXPECT_EQ(loaded->paragraphStart(0, 1), loaded->paragraphLength(0, 0));
+        }
+    }
 }
 
 TEST_F(XmlDocumentTest, LongParagraphAcrossParserBuffers)
