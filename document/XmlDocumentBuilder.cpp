@@ -276,9 +276,15 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
 {
     const ElementStyle& row = m_document.m_context.styles.styleOf(std::string_view(name));
     m_openRows.push_back(&row);
-    const std::uint32_t flags = row.flags;
+    std::uint32_t flags = row.flags;
+    // Inside a body, an element of the description (a poem's date, a
+    // section's annotation) is text like any other: its name and attributes
+    // label only the description's lines.
+    if (m_bodyDepth > 0)
+        flags &= ~(StyleFlag::DescriptionHeading | StyleFlag::DescriptionItem);
 
     if (flags & StyleFlag::TextBody) {
+        ++m_bodyDepth;
         if (m_document.m_bodies.empty())
             addEmptyParagraph(); // the sentinel that ends the description
         const char* bodyName = attribute(attributes, "name");
@@ -435,6 +441,7 @@ void XmlDocument::Builder::endElement(const char* name)
     if (flags & StyleFlag::Content)
         --m_contentDepth;
     if (flags & StyleFlag::TextBody) {
+        --m_bodyDepth;
         if (!m_document.m_bodies.empty()) {
             BodyEntry& body = m_document.m_bodies[m_document.m_bodies.count() - 1];
             body.count = static_cast<std::int32_t>(m_document.m_paragraphs.count()) - body.firstParagraph;

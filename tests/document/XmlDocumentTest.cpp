@@ -144,6 +144,26 @@ TEST_F(XmlDocumentTest, DescriptionBecomesTheLastBody)
     }
 }
 
+// The description's elements label its lines; the same elements in a body (a
+// poem's date, a section's annotation) are text, shown as it stands.
+TEST_F(XmlDocumentTest, DescriptionElementsInABodyShowTheirTextOnly)
+{
+    Loaded loaded = load(book("<body><section><annotation><p>Об этой главе.</p></annotation>"
+                              "<poem><stanza><v>Строка</v></stanza><date value=\"1831\">(1823–1831)</date></poem>"
+                              "<p>Text</p></section></body>",
+        "<title-info><annotation><p>Blurb</p></annotation><date value=\"1867\">1867</date></title-info>"));
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded->bodyCount(), 2);
+    std::vector<std::string> body;
+    for (const std::string& text : loaded.texts(0)) {
+        if (!text.empty())
+            body.push_back(text);
+    }
+    EXPECT_THAT(body, ElementsAre("Об этой главе.", "Строка", "(1823–1831)", "Text"));
+    EXPECT_THAT(loaded.texts(1),
+        ElementsAre("title-info", "\u00A0\u00A0annotation", "Blurb", "\u00A0\u00A0date (value=1867): 1867"));
+}
+
 TEST_F(XmlDocumentTest, BodiesAndTheirNames)
 {
     Loaded none = load(book("", "<title-info><genre>prose</genre></title-info>"));
