@@ -701,6 +701,65 @@ TEST_F(XmlDocumentTest, SourceRunsDecodeInTheParsersEncoding)
     EXPECT_EQ(latin.text(0, 0), "café crème");
 }
 
+// A declared encoding is found by any name ICU knows for it, ASCII case
+// ignored: the code pages of the table and the encodings the parser reads
+// itself alike.
+TEST_F(XmlDocumentTest, DeclaredEncodingsAreFoundByAnyOfTheirNames)
+{
+    const CodePageTable& table = codePageTable();
+    using SourceEncoding = XmlDocument::SourceEncoding;
+    auto declared = [](std::string_view name, std::string_view text) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?><FictionBook><body><p>" + std::string(text)
+            + "</p></body></FictionBook>";
+    };
+    auto utf16 = [](std::string_view name, bool bigEndian, bool mark) {
+        const std::u16string text = utf8ToUtf16("<?xml version=\"1.0\" encoding=\"" + std::string(name)
+            + "\"?><FictionBook><body><p>Привет</p></body></FictionBook>");
+        return std::string(mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "") + utf16Bytes(text, !bigEndian);
+    };
+    const std::string privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    struct Case {
+        std::string bytes;
+        SourceEncoding source;
+        std::int32_t row;
+        const char* text;
+    };
+    const Case cases[] = {
+        { declared("cp1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("win-1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("WINDOWS-1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("koi8r", "\xF0\xD2\xC9\xD7\xC5\xD4"), SourceEncoding::ByteMap, table.indexOfCodePage(20866), "Привет" },
+        { declared("ibm-866", "\x8F\xE0\xA8\xA2\xA5\xE2"), SourceEncoding::ByteMap, table.indexOfCodePage(866), "Привет" },
+        { declared("utf8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { declared("UTF8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { "\xEF\xBB\xBF" + declared("utf8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { declared("latin1", "caf\xE9"), SourceEncoding::Latin1, table.indexOfCodePage(28591), "café" },
+        { declared("ascii", "plain"), SourceEncoding::Latin1, table.indexOfCodePage(20127), "plain" },
+        { utf16("ucs-2", false, true), SourceEncoding::Utf16LE, -1, "Привет" },
+        { utf16("UTF16", true, true), SourceEncoding::Utf16BE, -1, "Привет" },
+        { utf16("utf16", true, false), SourceEncoding::Utf16BE, -1, "Привет" },
+        { utf16("unicode", false, false), SourceEncoding::Utf16LE, -1, "Привет" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+        EXPECT_EQ(loaded->sourceEncoding(), c.source);
+        EXPECT_EQ(loaded->encoding(), c.row);
+        EXPECT_EQ(loaded.text(0, 0), c.text);
+    }
+
+    // A name of an encoding of the other width, or of none, is still an
+    // unknown encoding.
+    for (const std::string& bytes : { declared("ucs-2", "text"), declared("no-such-encoding", "text") }) {
+        SCOPED_TRACE(bytes);
+        Loaded loaded = load(bytes);
+        EXPECT_FALSE(loaded.ok);
+        ASSERT_FALSE(errors().empty());
+        EXPECT_THAT(errors().back(), MatchesRegex("XML parse error: unknown encoding at line 1, column [0-9]+"));
+    }
+}
+
 TEST_F(XmlDocumentTest, ParseErrorsAreReportedWithLineAndColumn)
 {
     struct Case {

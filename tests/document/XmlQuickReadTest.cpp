@@ -181,6 +181,7 @@ TEST_F(XmlQuickReadTest, WhatTheQuickReaderTakesLoadsAsExpatLoadsIt)
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n",
         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone='yes'?>",
         "<?xml version=\"1.0\"?>",
+        "<?xml version=\"1.0\" encoding=\"utf8\"?>",
         "<?xml version=\"1.1\" standalone=\"no\" ?>\r\n<!-- before the root -->\n",
         "",
         "\xEF\xBB\xBF",
