@@ -138,7 +138,8 @@ std::string_view withoutSoftHyphens(std::string_view text, std::string& out)
 // Characters a copied text gives its paragraph: all but its soft hyphens.
 std::int32_t shownLength(std::u16string_view text)
 {
-    return static_cast<std::int32_t>(text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), SoftHyphen)));
+    const auto softHyphens = static_cast<std::size_t>(std::count(text.begin(), text.end(), SoftHyphen));
+    return static_cast<std::int32_t>(text.size() - softHyphens);
 }
 
 }
