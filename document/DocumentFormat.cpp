@@ -204,7 +204,11 @@ std::size_t indexBudget(std::uint32_t bookBytes)
 {
     constexpr std::size_t Floor = std::size_t { 64 } << 20;
     constexpr std::size_t PerByte = 16;
-    constexpr std::size_t Ceiling = std::size_t { 1 } << 30;
+    // With the reader's own memory (Qt, fonts, the window's buffers, the
+    // book shown while another loads), a process that loads the largest
+    // index stays below 512 MiB: a phone shares two or three gigabytes among
+    // everything it runs. The largest real books need a tenth of it.
+    constexpr std::size_t Ceiling = std::size_t { 320 } << 20;
     return std::min(Floor + PerByte * bookBytes, Ceiling);
 }
 

@@ -76,7 +76,7 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count);
 
 // The memory a book's index may take: its document's private heap, the XML
 // parser's memory included, holds at most 64 MiB plus 16 bytes per byte of
-// the book, and never more than 1 GiB. Real books need a fraction of it.
+// the book, and never more than 320 MiB. Real books need a fraction of it.
 std::size_t indexBudget(std::uint32_t bookBytes);
 
 // Loads a document of `format` from the stream into a private heap of its

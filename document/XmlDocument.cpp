@@ -108,9 +108,15 @@ public:
     {
     }
 
-    // False once the paragraph is full.
+    // False once the paragraph is full. A soft hyphen is never written: it
+    // marks the next character of its word as a place to hyphenate, and
+    // only inside a word (after a character that is not a space).
     bool put(char16_t c, std::uint16_t attribute)
     {
+        if (c == SoftHyphen) {
+            m_hyphen = m_hyphen || (m_written > 0 && m_text[m_written - 1] != u' ');
+            return !full();
+        }
         if (m_written >= m_capacity)
             return false;
         if (c == u' ') {
@@ -125,36 +131,32 @@ public:
         return true;
     }
 
-    // Copies decoded source text normalised as the loader counted it: no
-    // leading or trailing whitespace, one space between words; soft hyphens
-    // inside a word are dropped and mark the next character as a place to
-    // hyphenate.
+    // Copies decoded source text normalised as the loader counted it, which
+    // is as if it held no soft hyphens: no leading or trailing whitespace,
+    // one space between words. A soft hyphen inside a word marks the
+    // character after it as a place to hyphenate; one next to whitespace
+    // marks nothing.
     bool putNormalised(std::u16string_view text, std::uint16_t attribute)
     {
-        auto separator = [](char16_t c) { return c < 33 || c == SoftHyphen; };
-        std::size_t i = 0;
-        while (i < text.size() && separator(text[i]))
-            ++i;
-        while (i < text.size()) {
-            for (; i < text.size() && !separator(text[i]); ++i) {
-                if (!put(text[i], attribute))
-                    return false;
-            }
-            std::size_t j = i;
-            bool whitespace = false;
-            for (; j < text.size() && separator(text[j]); ++j)
-                whitespace = whitespace || text[j] < 33;
-            if (j == i)
-                break;
-            if (whitespace) {
+        bool started = false;
+        bool gap = false;
+        for (char16_t c : text) {
+            if (c < 33) {
+                gap = started;
                 m_hyphen = false;
-                if (j < text.size() && !put(u' ', attribute))
-                    return false;
-            } else {
-                // Soft hyphens only: the word goes on (perhaps in the next run).
-                m_hyphen = true;
+                continue;
             }
-            i = j;
+            if (c == SoftHyphen) {
+                if (!gap)
+                    put(c, attribute);
+                continue;
+            }
+            if (gap && !put(u' ', attribute))
+                return false;
+            gap = false;
+            if (!put(c, attribute))
+                return false;
+            started = true;
         }
         return true;
     }

@@ -37,7 +37,9 @@ struct TextRun {
     // InlineText: the first character in bits 0-15, the second in 16-31;
     // neither: the byte offset of the text in the source.
     std::uint32_t text;
-    // Characters for pooled and inline text, source bytes otherwise.
+    // Characters for pooled and inline text, source bytes otherwise. A soft
+    // hyphen among the characters is no character of the paragraph: it
+    // marks the one after it as a place to hyphenate.
     std::int32_t length;
     std::uint32_t attributes; // the character attribute word and RunFlag bits
 };

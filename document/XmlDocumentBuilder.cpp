@@ -21,6 +21,7 @@ namespace {
 
 constexpr char XLinkHref[] = "http://www.w3.org/1999/xlink|href";
 constexpr std::int32_t MaxIndent = 500;
+constexpr char16_t SoftHyphen = 0x00AD;
 // Room is left for the space layout gives an empty paragraph.
 constexpr std::int32_t MaxBodyCharacters = std::numeric_limits<std::int32_t>::max() - 1;
 
@@ -53,25 +54,92 @@ std::uint32_t packIndents(const FormatState& format)
 }
 
 // The text as a run keeps it: whitespace (codes below 33) trimmed at both
-// ends and one space for every stretch of it between words.
+// ends and one space for every stretch of it between words. Soft hyphens
+// count for nothing: the text is normalised as if they were not there, and
+// one stays only where it marks a place to hyphenate, between two
+// characters of a word (or at an end of the text that a word crosses), for
+// the paragraph to turn into a mark on the character after it.
 void normalise(std::string_view text, std::u16string& out)
 {
     out.clear();
     std::size_t i = 0;
     bool gap = false;
+    bool soft = false;
+    bool started = false; // a character other than a soft hyphen was written
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         if (b < 33) {
-            gap = !out.empty();
+            gap = started;
+            soft = false;
             ++i;
             continue;
         }
-        if (gap) {
-            out.push_back(u' ');
-            gap = false;
+        const char32_t c = decodeUtf8(text, i);
+        if (c == SoftHyphen) {
+            soft = true;
+            continue;
         }
-        appendUtf16(out, decodeUtf8(text, i));
+        if (gap)
+            out.push_back(u' ');
+        else if (soft)
+            out.push_back(SoftHyphen);
+        gap = false;
+        soft = false;
+        appendUtf16(out, c);
+        started = true;
     }
+    if (soft && !gap)
+        out.push_back(SoftHyphen);
+}
+
+// What a text counts as once normalised, in UTF-16 units: whitespace (codes
+// below 33) trimmed at both ends and single spaces between words. A UTF-8
+// byte starts a character unless it continues one (10xxxxxx); four-byte
+// characters take two units. Kept free of branches, as it sees every byte of
+// the book's text; soft hyphens (C2 AD) are only counted here, for the
+// caller to take them out.
+struct TextCount {
+    std::int32_t units { 0 };
+    std::size_t softHyphens { 0 };
+};
+
+TextCount countText(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t units = 0;
+    std::size_t words = !text.empty() && bytes[0] >= 33;
+    std::size_t softHyphens = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned b = bytes[i];
+        units += static_cast<std::size_t>((b >= 33) & ((b & 0xC0) != 0x80)) + static_cast<std::size_t>(b >= 0xF0);
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        words += static_cast<std::size_t>((bytes[i] >= 33) & (bytes[i - 1] < 33));
+        softHyphens += static_cast<std::size_t>((bytes[i] == 0xAD) & (bytes[i - 1] == 0xC2));
+    }
+    return { static_cast<std::int32_t>(units + (words ? words - 1 : 0)), softHyphens };
+}
+
+// The text without its soft hyphens, in `out`.
+std::string_view withoutSoftHyphens(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xC2
+            && static_cast<unsigned char>(text[i + 1]) == 0xAD) {
+            ++i;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// Characters a copied text gives its paragraph: all but its soft hyphens.
+std::int32_t shownLength(std::u16string_view text)
+{
+    const auto softHyphens = static_cast<std::size_t>(std::count(text.begin(), text.end(), SoftHyphen));
+    return static_cast<std::int32_t>(text.size() - softHyphens);
 }
 
 }
@@ -125,7 +193,7 @@ TextRun XmlDocument::Builder::copiedRun(std::u16string_view text, std::uint32_t 
 
 void XmlDocument::Builder::storeCopied(std::u16string_view text)
 {
-    storeRun(copiedRun(text, m_format.attributes & RunFlag::CharAttributes), static_cast<std::int32_t>(text.size()));
+    storeRun(copiedRun(text, m_format.attributes & RunFlag::CharAttributes), shownLength(text));
 }
 
 const char16_t* XmlDocument::Builder::poolCopy(std::string_view utf8)
@@ -209,9 +277,15 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
 {
     const ElementStyle& row = m_document.m_context.styles.styleOf(std::string_view(name));
     m_openRows.push_back(&row);
-    const std::uint32_t flags = row.flags;
+    std::uint32_t flags = row.flags;
+    // Inside a body, an element of the description (a poem's date, a
+    // section's annotation) is text like any other: its name and attributes
+    // label only the description's lines.
+    if (m_bodyDepth > 0)
+        flags &= ~(StyleFlag::DescriptionHeading | StyleFlag::DescriptionItem);
 
     if (flags & StyleFlag::TextBody) {
+        ++m_bodyDepth;
         if (m_document.m_bodies.empty())
             addEmptyParagraph(); // the sentinel that ends the description
         const char* bodyName = attribute(attributes, "name");
@@ -368,6 +442,7 @@ void XmlDocument::Builder::endElement(const char* name)
     if (flags & StyleFlag::Content)
         --m_contentDepth;
     if (flags & StyleFlag::TextBody) {
+        --m_bodyDepth;
         if (!m_document.m_bodies.empty()) {
             BodyEntry& body = m_document.m_bodies[m_document.m_bodies.count() - 1];
             body.count = static_cast<std::int32_t>(m_document.m_paragraphs.count()) - body.firstParagraph;
@@ -446,21 +521,22 @@ void XmlDocument::Builder::characterData(std::string_view text)
     if (m_openParagraphs <= 0 || text.empty())
         return;
 
-    // The length after normalisation, in UTF-16 units: whitespace (codes
-    // below 33) trimmed at both ends and single spaces between words. A
-    // UTF-8 byte starts a character unless it continues one (10xxxxxx);
-    // four-byte characters take two units. Kept free of branches, as it
-    // sees every byte of the book's text.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t units = 0;
-    std::size_t words = !text.empty() && bytes[0] >= 33;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned b = bytes[i];
-        units += static_cast<std::size_t>((b >= 33) & ((b & 0xC0) != 0x80)) + static_cast<std::size_t>(b >= 0xF0);
+    // The length after normalisation. Soft hyphens count for nothing, and
+    // neither separate words nor make whitespace: the rules below see the
+    // text without them.
+    TextCount count = countText(text);
+    std::string_view shown = text;
+    if (count.softHyphens) {
+        shown = withoutSoftHyphens(text, m_withoutSoftHyphens);
+        count = countText(shown);
+        if (shown.empty()) {
+            // Soft hyphens alone: a run of no characters that only marks the
+            // place of a hyphen between the texts around it.
+            m_document.m_runs.append(copiedRun(u"\u00AD", m_format.attributes & RunFlag::CharAttributes));
+            return;
+        }
     }
-    for (std::size_t i = 1; i < text.size(); ++i)
-        words += static_cast<std::size_t>((bytes[i] >= 33) & (bytes[i - 1] < 33));
-    auto n = static_cast<std::int32_t>(units + (words ? words - 1 : 0));
+    const std::int32_t n = count.units;
 
     const std::uint16_t current = static_cast<std::uint16_t>(m_format.attributes);
     if (n == 0) {
@@ -479,10 +555,10 @@ void XmlDocument::Builder::characterData(std::string_view text)
         // It ends with a space: whitespace that opens this text adds none.
         m_trailingSpace = true;
     }
-    if (static_cast<unsigned char>(text.front()) < 33 && m_paraRuns > 0)
+    if (static_cast<unsigned char>(shown.front()) < 33 && m_paraRuns > 0)
         m_flags |= RunFlag::SpaceBefore;
     std::int32_t characters = n;
-    if (static_cast<unsigned char>(text.back()) < 33) {
+    if (static_cast<unsigned char>(shown.back()) < 33) {
         m_flags |= RunFlag::SpaceAfter;
         ++characters;
     }

@@ -79,6 +79,7 @@ private:
     std::int32_t m_openParagraphs { 0 };
     std::int32_t m_contentDepth { 0 };
     std::int32_t m_sectionDepth { 0 };
+    std::int32_t m_bodyDepth { 0 }; // open body elements
     std::int32_t m_titleStart { 0 };
     std::int32_t m_linkStart { 0 };
     const char16_t* m_linkTarget { nullptr };
@@ -100,6 +101,7 @@ private:
 
     std::u16string m_text; // scratch: normalised text of a run
     std::u16string m_delivered; // scratch: the parser's text of a run, as UTF-16
+    std::string m_withoutSoftHyphens; // scratch: a text with its soft hyphens taken out
 };
 
 }

@@ -121,6 +121,54 @@ XmlDocument::SourceEncoding sourceEncodingOf(BuiltInEncoding encoding)
     }
 }
 
+// The encoding an XML declaration at the start of `bytes` names, read as
+// ASCII in one-byte or (two-byte layouts) two-byte units past a byte order
+// mark; empty without one. Only a hint: the parser reads the declaration
+// itself, and this only finds names it would not know.
+std::string declaredEncoding(const unsigned char* bytes, std::size_t count, XmlDocument::SourceEncoding layout)
+{
+    using SourceEncoding = XmlDocument::SourceEncoding;
+    const bool twoBytes = layout == SourceEncoding::Utf16LE || layout == SourceEncoding::Utf16BE;
+    const bool little = layout == SourceEncoding::Utf16LE;
+    constexpr std::size_t LongestDeclaration = 256;
+    std::size_t i = 0;
+    if (twoBytes && count >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        i = 2;
+    else if (!twoBytes && count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        i = 3;
+    std::string text;
+    while (text.size() < LongestDeclaration && i + (twoBytes ? 1 : 0) < count) {
+        const unsigned unit = !twoBytes ? bytes[i] : little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1];
+        i += twoBytes ? 2 : 1;
+        if (unit >= 0x80)
+            break;
+        text.push_back(static_cast<char>(unit));
+        if (text.ends_with("?>"))
+            break;
+    }
+    if (!text.starts_with("<?xml") || !text.ends_with("?>"))
+        return {};
+    auto at = text.find("encoding");
+    if (at == std::string::npos)
+        return {};
+    at += 8;
+    auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    };
+    skipSpace();
+    if (at >= text.size() || text[at] != '=')
+        return {};
+    ++at;
+    skipSpace();
+    if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+        return {};
+    const auto end = text.find(text[at], at + 1);
+    if (end == std::string::npos)
+        return {};
+    return text.substr(at + 1, end - at - 1);
+}
+
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -262,6 +310,47 @@ void XmlDocument::Parser::sniff(const unsigned char* bytes, int count)
         m_ascii = false;
 }
 
+// A declared name the parser does not know for an encoding it reads itself
+// ("utf8", "UTF16", "latin1", "ascii"): the parser is told that encoding by
+// its own name, as if the load had been told it, when the first bytes agree
+// on its width. Single-byte code pages are resolved by unknownEncoding.
+void XmlDocument::Parser::resolveDeclaredEncoding(const unsigned char* bytes, int count)
+{
+    XmlDocument& doc = m_document;
+    const std::string declared = declaredEncoding(bytes, static_cast<std::size_t>(std::max(count, 0)), doc.m_sourceEncoding);
+    if (declared.empty() || builtInEncoding(declared) != BuiltInEncoding::None)
+        return;
+    const BuiltInEncoding resolved = builtInEncoding(platformEncodingName(declared));
+    const bool twoBytes = doc.m_sourceEncoding == SourceEncoding::Utf16LE || doc.m_sourceEncoding == SourceEncoding::Utf16BE;
+    const bool resolvedTwoBytes
+        = resolved == BuiltInEncoding::Utf16 || resolved == BuiltInEncoding::Utf16LE || resolved == BuiltInEncoding::Utf16BE;
+    if (resolved == BuiltInEncoding::None || twoBytes != resolvedTwoBytes)
+        return;
+    // UTF-16 without a byte order in its name reads in the order the first
+    // bytes showed.
+    const char* name = nullptr;
+    switch (resolved) {
+    case BuiltInEncoding::Utf8:
+        name = "UTF-8";
+        break;
+    case BuiltInEncoding::Latin1:
+        name = "ISO-8859-1";
+        break;
+    case BuiltInEncoding::Ascii:
+        name = "US-ASCII";
+        break;
+    default:
+        name = doc.m_sourceEncoding == SourceEncoding::Utf16LE ? "UTF-16LE" : "UTF-16BE";
+        break;
+    }
+    if (XML_SetEncoding(doc.m_parser, name) != XML_STATUS_OK)
+        return;
+    m_protocolEncoding = true;
+    m_ascii = resolved == BuiltInEncoding::Ascii;
+    if (!resolvedTwoBytes)
+        doc.m_sourceEncoding = sourceEncodingOf(resolved);
+}
+
 void XmlDocument::Parser::settleEncodingRow()
 {
     if (m_document.encoding() >= 0)
@@ -334,6 +423,8 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
         int read = std::max(doc.stream().read(buffer, size), 0);
         if (first && sniffs)
             sniff(static_cast<const unsigned char*>(buffer), read);
+        if (first && !m_protocolEncoding)
+            resolveDeclaredEncoding(static_cast<const unsigned char*>(buffer), read);
         first = false;
         bool final = read < size;
         XML_Status status = XML_ParseBuffer(parser, read, final);

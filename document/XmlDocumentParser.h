@@ -52,6 +52,7 @@ private:
     static int XMLCALL unknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
 
     void sniff(const unsigned char* bytes, int count);
+    void resolveDeclaredEncoding(const unsigned char* bytes, int count);
     // The code page table row of the encoding the parser used, when the load
     // did not set one and the table has it.
     void settleEncodingRow();

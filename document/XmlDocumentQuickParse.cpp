@@ -8,6 +8,7 @@
 #include "document/XmlDocumentParser.h"
 
 #include "document/XmlDocumentBuilder.h"
+#include "encodings/CodePageTable.h"
 #include "sources/ByteStream.h"
 
 #include <algorithm>
@@ -447,7 +448,8 @@ bool XmlDocument::Parser::Quick::run()
     return m_rootDone && m_depth == 0 && !m_inCdata;
 }
 
-// The XML declaration, when the book starts with one: only UTF-8 is read here.
+// The XML declaration, when the book starts with one: only UTF-8 is read
+// here, by any of its names ("utf8" as expat is told it too).
 XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::declaration()
 {
     const unsigned char* p = at(m_position);
@@ -508,7 +510,8 @@ XmlDocument::Parser::Quick::Step XmlDocument::Parser::Quick::declaration()
         // A code page the reader was told overrides the declared one.
         if (next == 1 && !((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z')))
             return Step::Refuse;
-        if (next == 1 && !m_parser.m_protocolEncoding && !equalsIgnoringAsciiCase(value, "UTF-8"))
+        if (next == 1 && !m_parser.m_protocolEncoding && !equalsIgnoringAsciiCase(value, "UTF-8")
+            && platformEncodingName(value) != "UTF-8")
             return Step::Refuse;
         if (next == 2 && value != "yes" && value != "no")
             return Step::Refuse;

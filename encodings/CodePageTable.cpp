@@ -147,6 +147,14 @@ bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right)
         && std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+// ICU's name for the converter of an alias in its alias table, or empty.
+std::string aliasTableName(const std::string& alias)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = ucnv_getAlias(alias.c_str(), 0, &status);
+    return U_SUCCESS(status) && name ? std::string(name) : std::string();
+}
+
 // Runs an ICU converter over the bytes from its reset state. With `out` it
 // writes at most `capacity` units there; without, it only counts. ICU refuses
 // single calls over 1 GiB, so huge inputs go through in slices, keeping the
@@ -193,6 +201,9 @@ struct CodePageTable::Impl {
     struct Entry {
         Row row;
         ConverterPointer converter; // platform rows only
+        // ICU's name of the code page, which every alias ICU knows leads to;
+        // empty when ICU knows none.
+        std::string platformName;
     };
 
     std::vector<Entry> entries;
@@ -305,6 +316,21 @@ std::unique_ptr<CodePageTable> CodePageTable::build(bool (*platformHas)(std::uin
         impl->entries.push_back(std::move(entry));
     }
 
+    for (Impl::Entry& entry : impl->entries) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (entry.converter)
+            entry.platformName = ucnv_getName(entry.converter.get(), &status);
+        if (U_FAILURE(status))
+            entry.platformName.clear();
+        const std::string number = std::to_string(entry.row.codePage);
+        for (const std::optional<std::string>& name : { entry.row.alias1, entry.row.alias2,
+                 std::optional<std::string>(entry.row.name), std::optional<std::string>("windows-" + number),
+                 std::optional<std::string>("ibm-" + number) }) {
+            if (entry.platformName.empty() && name)
+                entry.platformName = aliasTableName(*name);
+        }
+    }
+
     impl->locks = std::make_unique<std::mutex[]>(impl->entries.size());
     auto table = std::unique_ptr<CodePageTable>(new CodePageTable(std::move(impl)));
     table->m_impl->cyrillicFallbackRow = table->indexOfCodePage(CyrillicCodePage);
@@ -357,6 +383,13 @@ int32_t CodePageTable::indexOfName(std::string_view text) const
         const Row& row = entries[i].row;
         if (equalsIgnoringAsciiCase(row.name, text) || (row.alias1 && equalsIgnoringAsciiCase(*row.alias1, text))
             || (row.alias2 && equalsIgnoringAsciiCase(*row.alias2, text)))
+            return static_cast<int32_t>(i);
+    }
+    const std::string platform = platformEncodingName(text);
+    if (platform.empty())
+        return -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].platformName == platform)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -560,6 +593,32 @@ std::size_t CodePageTable::byteOrderMark(int32_t index, const unsigned char* byt
     default:
         return 0;
     }
+}
+
+std::string platformEncodingName(std::string_view text)
+{
+    // Names are short words; anything else is no encoding's name.
+    constexpr std::size_t LongestName = 64;
+    if (text.empty() || text.size() > LongestName || text.find('\0') != std::string_view::npos)
+        return {};
+    std::string name(text);
+    if (std::string found = aliasTableName(name); !found.empty())
+        return found;
+    // Spellings seen in books that the alias table lacks: a private "x-"
+    // prefix, and "win" for "windows" ("win-1251", "Win1251").
+    if (name.size() > 2 && equalsIgnoringAsciiCase(name.substr(0, 2), "x-")) {
+        if (std::string found = aliasTableName(name.substr(2)); !found.empty())
+            return found;
+    }
+    if (name.size() > 3 && equalsIgnoringAsciiCase(name.substr(0, 3), "win")) {
+        std::size_t digits = 3;
+        while (digits < name.size() && (name[digits] == '-' || name[digits] == '_' || name[digits] == ' '))
+            ++digits;
+        const std::string number = name.substr(digits);
+        if (!number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return aliasTableName("windows-" + number);
+    }
+    return {};
 }
 
 const CodePageTable& codePageTable()

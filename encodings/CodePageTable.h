@@ -53,7 +53,9 @@ public:
     // The display name, or nothing outside the table (callers show -1 as "Auto").
     std::optional<std::string_view> nameOf(int32_t index) const;
     int32_t indexOfCodePage(std::uint32_t number) const;
-    // The first row whose name or alias equals `text`, ASCII case ignored; -1.
+    // The first row whose name or alias equals `text`, ASCII case ignored;
+    // else the first row of the code page any other name ICU knows for it
+    // names ("cp1251", "koi8r", "utf8", see platformEncodingName); -1.
     int32_t indexOfName(std::string_view text) const;
     const char16_t* singleByteTable(int32_t index) const;
     // For a code page of one byte per character, the character of every byte
@@ -84,6 +86,13 @@ private:
     explicit CodePageTable(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+// ICU's own name of the encoding `text` names, through ICU's alias table
+// (which ignores case and the characters "-", "_" and " "), also for the
+// spellings "x-NAME" and "win-N" the table lacks: "UTF-8" for "utf8",
+// "UTF-16" for "ucs-2", "ibm-5347_P100-1998" for "cp1251". Empty when ICU
+// knows no such encoding.
+std::string platformEncodingName(std::string_view text);
 
 // The process-wide table, built on first use.
 const CodePageTable& codePageTable();

@@ -13,6 +13,13 @@ bool atBodyTop(const Position& position)
     return position.paragraph <= 0 && position.offset <= 0;
 }
 
+// Where a fetched paragraph's text ends: its length, or less when the text
+// holds fewer characters.
+std::int32_t textEnd(const Paragraph& paragraph)
+{
+    return std::min(paragraph.length, static_cast<std::int32_t>(paragraph.text.size()));
+}
+
 }
 
 PageFormatter::PageFormatter(Book& book)
@@ -112,7 +119,13 @@ bool PageFormatter::formatForward(DrawContext& context, Position p)
             std::int32_t r = layoutParagraph(m_settings, context, m_paragraph, p, m_lines, pageHeight - used);
             if (r < 0)
                 break;
-            normalizeForward(p);
+            // A paragraph whose text ends before the length the book gives it
+            // (a short read, a text that would not decode) ends where its
+            // text does: waiting for the rest would never end.
+            if (p.offset >= textEnd(m_paragraph))
+                p = { p.paragraph + 1, 0, p.body };
+            else
+                normalizeForward(p);
             used += r;
             if (used >= pageHeight)
                 break;

@@ -116,7 +116,7 @@ TEST(DocumentFormatTest, EveryRowLoadsItsOwnId)
     EXPECT_FALSE(loadDocument(context.context, nullptr, *stream, -1, -1, nullptr));
 }
 
-TEST(DocumentFormat, TheIndexBudgetGrowsWithTheBookUpToAGigabyte)
+TEST(DocumentFormat, TheIndexBudgetGrowsWithTheBookUpTo320MiB)
 {
     constexpr std::size_t MiB = 1024 * 1024;
     const struct {
@@ -125,8 +125,9 @@ TEST(DocumentFormat, TheIndexBudgetGrowsWithTheBookUpToAGigabyte)
     } rows[] = {
         { 0, 64 * MiB },
         { 10 * MiB, 224 * MiB },
-        { 60 * MiB, 1024 * MiB },
-        { 0xFFFFFFFFu, 1024 * MiB },
+        { 16 * MiB, 320 * MiB },
+        { 60 * MiB, 320 * MiB },
+        { 0xFFFFFFFFu, 320 * MiB },
     };
     for (const auto& row : rows)
         EXPECT_EQ(indexBudget(row.bookBytes), row.budget) << row.bookBytes;

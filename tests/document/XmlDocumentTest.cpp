@@ -144,6 +144,26 @@ TEST_F(XmlDocumentTest, DescriptionBecomesTheLastBody)
     }
 }
 
+// The description's elements label its lines; the same elements in a body (a
+// poem's date, a section's annotation) are text, shown as it stands.
+TEST_F(XmlDocumentTest, DescriptionElementsInABodyShowTheirTextOnly)
+{
+    Loaded loaded = load(book("<body><section><annotation><p>Об этой главе.</p></annotation>"
+                              "<poem><stanza><v>Строка</v></stanza><date value=\"1831\">(1823–1831)</date></poem>"
+                              "<p>Text</p></section></body>",
+        "<title-info><annotation><p>Blurb</p></annotation><date value=\"1867\">1867</date></title-info>"));
+    ASSERT_TRUE(loaded.ok);
+    ASSERT_EQ(loaded->bodyCount(), 2);
+    std::vector<std::string> body;
+    for (const std::string& text : loaded.texts(0)) {
+        if (!text.empty())
+            body.push_back(text);
+    }
+    EXPECT_THAT(body, ElementsAre("Об этой главе.", "Строка", "(1823–1831)", "Text"));
+    EXPECT_THAT(loaded.texts(1),
+        ElementsAre("title-info", "\u00A0\u00A0annotation", "Blurb", "\u00A0\u00A0date (value=1867): 1867"));
+}
+
 TEST_F(XmlDocumentTest, BodiesAndTheirNames)
 {
     Loaded none = load(book("", "<title-info><genre>prose</genre></title-info>"));
@@ -349,22 +369,71 @@ TEST_F(XmlDocumentTest, ShortTextIsCopiedLongTextStaysInTheFile)
 
 TEST_F(XmlDocumentTest, SourceRunsReadBackNormalised)
 {
-    std::string soft = "Wörter\u00ADbuch und mehr";
-    Loaded loaded = load(book("<body><p>  one   two\t three  </p><p>" + soft + "</p><p>a\u00ADb</p>"
-                              "<p>x\u00AD y</p></body>"));
+    Loaded loaded = load(book("<body><p>  one   two\t three  </p></body>"));
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(loaded.text(0, 0), "one two three");
     EXPECT_EQ(loaded->paragraphLength(0, 0), 13);
+}
 
-    Paragraph p = loaded.paragraph(0, 1);
-    EXPECT_EQ(utf8(std::u16string_view(p.text.data(), static_cast<std::size_t>(p.length))), "Wörterbuch und mehr");
-    EXPECT_EQ(p.length, 19) << "one short of the counted length: the soft hyphen went";
-    EXPECT_EQ(loaded->paragraphLength(0, 1), 20);
-    for (std::int32_t i = 0; i < p.length; ++i)
-        EXPECT_EQ((p.attributes[static_cast<std::size_t>(i)] & CharAttribute::HyphenPoint) != 0, i == 6) << i;
-
-    EXPECT_EQ(loaded.text(0, 2), "a\u00ADb") << "copied text keeps its soft hyphen";
-    EXPECT_EQ(loaded.text(0, 3), "x\u00AD y") << "copied as it was";
+// A soft hyphen is never a character of the text: the length the index gives
+// a paragraph is the length of the text read back, and a soft hyphen inside a
+// word only marks the character after it as a place to hyphenate, whichever
+// way its text is kept (in the file, copied, or a character reference of its
+// own) and whatever the file's encoding.
+TEST_F(XmlDocumentTest, SoftHyphensAreNeitherCountedNorShown)
+{
+    struct Case {
+        const char* name;
+        std::string paragraph; // UTF-8, "~" standing for a soft hyphen
+        const char* text;
+        std::vector<std::int32_t> hyphenPoints;
+    };
+    const Case cases[] = {
+        { "in long text", "Kaffee~maschine und mehr", "Kaffeemaschine und mehr", { 6 } },
+        { "two in one word", "пре~крас~ное слово", "прекрасное слово", { 3, 7 } },
+        { "in short text", "ab~c", "abc", { 2 } },
+        { "next to spaces", "one ~ two~ ~three ", "one two three", {} },
+        { "at the ends", "~one two~", "one two", {} },
+        { "alone", "~", "", {} },
+        { "a reference", "кош&#173;ка и собака", "кошка и собака", { 3 } },
+        { "a reference in short text", "ab&#xAD;c", "abc", { 2 } },
+        { "across formatting", "<emphasis>Kaf~</emphasis>fee <strong>~kanne</strong>", "Kaffee kanne", { 3 } },
+        { "a reference between runs", "<emphasis>Kaf</emphasis>&#173;<strong>feemaschine</strong>", "Kaffeemaschine", { 3 } },
+        { "before a line end", "long~\nline and ~\n more", "long line and more", {} },
+    };
+    // windows-1251 for the letters used here: ASCII, Cyrillic, and the soft
+    // hyphen as the byte 0xAD.
+    auto cp1251 = [](std::string_view text) {
+        std::string out;
+        for (char16_t c : utf8ToUtf16(text))
+            out += static_cast<char>(c < 0x80 ? c : c == 0xAD ? 0xAD : 0xC0 + (c - 0x410));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string paragraph = c.paragraph;
+        for (std::size_t at; (at = paragraph.find('~')) != std::string::npos;)
+            paragraph.replace(at, 1, "\u00AD");
+        const std::string utf8Book = book("<body><p>" + paragraph + "</p><p>after</p></body>");
+        std::string cp1251Book = cp1251(utf8Book);
+        cp1251Book.replace(cp1251Book.find("utf-8"), 5, "windows-1251");
+        for (const std::string& bytes : { utf8Book, cp1251Book }) {
+            Loaded loaded = load(bytes);
+            ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+            Paragraph p = loaded.paragraph(0, 0);
+            EXPECT_EQ(utf8(std::u16string_view(p.text.data(), static_cast<std::size_t>(p.length))), c.text);
+            EXPECT_EQ(p.length, loaded->paragraphLength(0, 0)) << "the length the index gives is the text's";
+            EXPECT_EQ(p.length, static_cast<std::int32_t>(p.text.size()));
+            std::vector<std::int32_t> marked;
+            for (std::int32_t i = 0; i < p.length; ++i) {
+                if (p.attributes[static_cast<std::size_t>(i)] & CharAttribute::HyphenPoint)
+                    marked.push_back(i);
+            }
+            EXPECT_EQ(marked, c.hyphenPoints);
+            EXPECT_EQ(loaded.text(0, 1), "after");
+            EXPECT_EQ(loaded->paragraphStart(0, 1), loaded->paragraphLength(0, 0));
+        }
+    }
 }
 
 TEST_F(XmlDocumentTest, LongParagraphAcrossParserBuffers)
@@ -630,6 +699,65 @@ TEST_F(XmlDocumentTest, SourceRunsDecodeInTheParsersEncoding)
                         "</FictionBook>");
     ASSERT_TRUE(latin.ok);
     EXPECT_EQ(latin.text(0, 0), "café crème");
+}
+
+// A declared encoding is found by any name ICU knows for it, ASCII case
+// ignored: the code pages of the table and the encodings the parser reads
+// itself alike.
+TEST_F(XmlDocumentTest, DeclaredEncodingsAreFoundByAnyOfTheirNames)
+{
+    const CodePageTable& table = codePageTable();
+    using SourceEncoding = XmlDocument::SourceEncoding;
+    auto declared = [](std::string_view name, std::string_view text) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?><FictionBook><body><p>" + std::string(text)
+            + "</p></body></FictionBook>";
+    };
+    auto utf16 = [](std::string_view name, bool bigEndian, bool mark) {
+        const std::u16string text = utf8ToUtf16("<?xml version=\"1.0\" encoding=\"" + std::string(name)
+            + "\"?><FictionBook><body><p>Привет</p></body></FictionBook>");
+        return std::string(mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "") + utf16Bytes(text, !bigEndian);
+    };
+    const std::string privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    struct Case {
+        std::string bytes;
+        SourceEncoding source;
+        std::int32_t row;
+        const char* text;
+    };
+    const Case cases[] = {
+        { declared("cp1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("win-1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("WINDOWS-1251", privet1251), SourceEncoding::ByteMap, table.indexOfCodePage(1251), "Привет" },
+        { declared("koi8r", "\xF0\xD2\xC9\xD7\xC5\xD4"), SourceEncoding::ByteMap, table.indexOfCodePage(20866), "Привет" },
+        { declared("ibm-866", "\x8F\xE0\xA8\xA2\xA5\xE2"), SourceEncoding::ByteMap, table.indexOfCodePage(866), "Привет" },
+        { declared("utf8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { declared("UTF8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { "\xEF\xBB\xBF" + declared("utf8", "Привет"), SourceEncoding::Utf8, table.indexOfCodePage(65001), "Привет" },
+        { declared("latin1", "caf\xE9"), SourceEncoding::Latin1, table.indexOfCodePage(28591), "café" },
+        { declared("ascii", "plain"), SourceEncoding::Latin1, table.indexOfCodePage(20127), "plain" },
+        { utf16("ucs-2", false, true), SourceEncoding::Utf16LE, -1, "Привет" },
+        { utf16("UTF16", true, true), SourceEncoding::Utf16BE, -1, "Привет" },
+        { utf16("utf16", true, false), SourceEncoding::Utf16BE, -1, "Привет" },
+        { utf16("unicode", false, false), SourceEncoding::Utf16LE, -1, "Привет" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.ok) << (errors().empty() ? "" : errors().back());
+        EXPECT_EQ(loaded->sourceEncoding(), c.source);
+        EXPECT_EQ(loaded->encoding(), c.row);
+        EXPECT_EQ(loaded.text(0, 0), c.text);
+    }
+
+    // A name of an encoding of the other width, or of none, is still an
+    // unknown encoding.
+    for (const std::string& bytes : { declared("ucs-2", "text"), declared("no-such-encoding", "text") }) {
+        SCOPED_TRACE(bytes);
+        Loaded loaded = load(bytes);
+        EXPECT_FALSE(loaded.ok);
+        ASSERT_FALSE(errors().empty());
+        EXPECT_THAT(errors().back(), MatchesRegex("XML parse error: unknown encoding at line 1, column [0-9]+"));
+    }
 }
 
 TEST_F(XmlDocumentTest, ParseErrorsAreReportedWithLineAndColumn)

@@ -168,6 +168,7 @@ TEST_F(XmlQuickReadTest, WhatTheQuickReaderTakesLoadsAsExpatLoadsIt)
         " xmlns:xlink=\"http://www.w3.org/1999/xlink\">там</a>.</p>\n"
         "<p>Сущности: &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x43;? &#x1F600; &#8212; ] ]] ]&gt;</p>\n"
         "<p>Три байта: € ₽ 中文; четыре: 😀 𝄞</p>\n"
+        "<p>Мяг\u00ADкий пере&#173;нос: <emphasis>ко\u00AD</emphasis>\u00ADшка, \u00AD и &#xAD;</p>\n"
         "<p><![CDATA[cdata <b>не тег</b> & ]] ]>\r\nстрока]]> после</p>\n"
         "<empty-line/><p/><image l:href=\"#pic\"/>\n"
         "<p attr=\"a&#10;b&#9;c\tline\nnext\r\nlast\" other=\"&lt;&#x20AC;\">атрибуты</p>\n"
@@ -180,6 +181,7 @@ TEST_F(XmlQuickReadTest, WhatTheQuickReaderTakesLoadsAsExpatLoadsIt)
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n",
         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone='yes'?>",
         "<?xml version=\"1.0\"?>",
+        "<?xml version=\"1.0\" encoding=\"utf8\"?>",
         "<?xml version=\"1.1\" standalone=\"no\" ?>\r\n<!-- before the root -->\n",
         "",
         "\xEF\xBB\xBF",

@@ -148,11 +148,49 @@ TEST(CodePageTable, FindsRowsByNameOrAliasIgnoringCase)
         { "utf-8", 65001 },
         { "iso-8859-15", 28605 },
         { "big5", 950 },
+        // Other names ICU knows for a code page of the table, and the
+        // spellings "x-" and "win" it lacks.
+        { "cp1251", 1251 },
+        { "CP-1251", 1251 },
+        { "win-1251", 1251 },
+        { "Win1251", 1251 },
+        { "x-cp1251", 1251 },
+        { "koi8r", 20866 },
+        { "csKOI8R", 20866 },
+        { "ibm-866", 866 },
+        { "windows-866", 866 },
+        { "utf8", 65001 },
+        { "UTF8", 65001 },
+        { "latin1", 28591 },
+        { "ascii", 20127 },
+        { "utf-16le", 1200 },
+        { "x-mac-cyrillic", 10007 },
     };
     for (const auto& [name, codePage] : names)
         EXPECT_EQ(table.indexOfName(name), table.indexOfCodePage(codePage)) << name;
-    for (const char* unknown : { "", "windows-125", "koi8", "UTF8", "x-unknown" })
+    for (const char* unknown : { "", "windows-125", "win-", "win-1251x", "x-", "x-unknown", "ucs-2", "utf-16" })
         EXPECT_EQ(table.indexOfName(unknown), -1) << unknown;
+    EXPECT_EQ(table.indexOfName(std::string(100, 'a') + "utf8"), -1);
+    EXPECT_EQ(table.indexOfName(std::string_view("utf8\0x", 6)), -1);
+}
+
+TEST(CodePageTable, PlatformNamesOfEncodingsFollowTheAliasTable)
+{
+    const std::pair<const char*, const char*> names[] = {
+        { "utf8", "UTF-8" },
+        { "Unicode-1-1-UTF-8", "UTF-8" },
+        { "ucs-2", "UTF-16" },
+        { "UTF16", "UTF-16" },
+        { "l1", "ISO-8859-1" },
+        { "US_ASCII", "US-ASCII" },
+        { "x-utf-8", "UTF-8" },
+        { "no-such-encoding", "" },
+        { "", "" },
+    };
+    for (const auto& [name, platform] : names)
+        EXPECT_EQ(platformEncodingName(name), platform) << name;
+    EXPECT_EQ(platformEncodingName("cp1251"), platformEncodingName("windows-1251"));
+    EXPECT_EQ(platformEncodingName("win_1251"), platformEncodingName("windows-1251"));
 }
 
 TEST(CodePageTable, AnswersNeutrallyOutsideTheTable)

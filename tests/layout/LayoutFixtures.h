@@ -64,6 +64,9 @@ public:
         std::u16string text;
         std::uint8_t flags { 0 };
         std::vector<std::uint16_t> attributes;
+        // The length the document claims, when it is not the text's (a book
+        // whose index counts characters the text read back lacks).
+        std::int32_t claimedLength { -1 };
     };
 
     explicit FakeDocument(std::vector<Entry> entries = {})
@@ -106,7 +109,8 @@ public:
     {
         if (body != 0 || index < 0 || index >= paragraphCount(0))
             return 0;
-        return static_cast<std::int32_t>(m_entries[static_cast<std::size_t>(index)].text.size());
+        const Entry& entry = m_entries[static_cast<std::size_t>(index)];
+        return entry.claimedLength >= 0 ? entry.claimedLength : static_cast<std::int32_t>(entry.text.size());
     }
     std::int32_t paragraphStart(std::int32_t body, std::int32_t index) const override
     {

@@ -229,6 +229,33 @@ TEST_F(PageFormatterTest, OverTallLinesAreNeverLost)
     EXPECT_EQ(formatter->start(), (Position { 1, 0 }));
 }
 
+// A paragraph whose text ends before the length the document claims for it
+// ends where its text does; paging never waits for the characters missing.
+TEST_F(PageFormatterTest, ParagraphsShorterThanTheirClaimedLengthEndWithTheirText)
+{
+    auto document = std::make_unique<FakeDocument>(std::vector<FakeDocument::Entry> {
+        { words(4), 0, {}, 25 }, { u"", 0, {}, 10 }, { u"cccc", 0, {}, 9 }, { words(2, u'd'), 0, {}, -1 } });
+    open(std::move(document), 100);
+
+    ASSERT_TRUE(forward({ 0, 0, 0 }));
+    EXPECT_EQ(formatter->end(), (Position { 4, 0, 0 }));
+    EXPECT_EQ(lineStarts(), (std::vector<Position> { { 0, 0 }, { 0, 10 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 } }));
+
+    // From a place past the text, and over pages that end inside the gap.
+    ASSERT_TRUE(forward({ 0, 22, 0 }));
+    EXPECT_EQ(formatter->lines().front().position, (Position { 1, 0, 0 }));
+    formatter->setGeometry(56, 3, 20, 1, 0);
+    Position at { 0, 0, 0 };
+    for (int page = 0; page < 10 && forward(at); ++page) {
+        ASSERT_LT(at, formatter->end()) << "every page moves on";
+        at = formatter->end();
+    }
+    EXPECT_EQ(at, (Position { 4, 0, 0 }));
+    EXPECT_TRUE(containing({ 2, 7, 0 }));
+    ASSERT_TRUE(backward({ 4, 0, 0 }));
+    EXPECT_EQ(lineStarts(), (std::vector<Position> { { 2, 0 }, { 3, 0 }, { 3, 9 } }));
+}
+
 TEST_F(PageFormatterTest, ContainingPageIsOneOfTheForwardPages)
 {
     openLines({ 1, 20, 1 });

@@ -62,15 +62,12 @@ std::vector<std::filesystem::path> fictionBooks(const std::filesystem::path& fol
     return books;
 }
 
-// What zelbo prints of body 0, as the reference prints it: soft hyphens
-// (which the reader keeps in short runs) removed, and the blank lines of
-// empty and picture paragraphs left out.
+// What zelbo prints of body 0, as the reference prints it: the blank lines
+// of empty and picture paragraphs left out.
 std::vector<std::string> readerParagraphs(const std::string& output)
 {
     std::vector<std::string> kept;
-    for (std::string line : lines(output)) {
-        for (std::size_t at; (at = line.find("\u00AD")) != std::string::npos;)
-            line.erase(at, 2);
+    for (const std::string& line : lines(output)) {
         if (line.find_first_not_of(' ') != std::string::npos)
             kept.push_back(line);
     }
@@ -280,6 +277,43 @@ TEST_F(FictionBookCorpusTest, BooksInsideArchivesOpen)
     auto reader = test::runCommand(quoted(zelboProgram()) + " bodies " + quoted(member));
     EXPECT_EQ(reader.status, 0);
     EXPECT_EQ(reader.output, "0\tMain\n1\tnotes\n2\t#Description\n");
+}
+
+// A book declaring its code page by another name ICU knows for it opens as
+// the book declaring the usual name does.
+TEST_F(FictionBookCorpusTest, EncodingsDeclaredByTheirAliasesOpen)
+{
+    struct Case {
+        const char* book;
+        const char* declared;
+        std::vector<const char*> aliases;
+    };
+    const Case cases[] = {
+        { "fb2/fbreaderj_anna_karenina_cover.cp1251.fb2", "windows-1251",
+            { "cp1251", "CP1251", "win-1251", "Win1251", "x-cp1251" } },
+        { "fb2/coolreader_gribov_example.fb2", "UTF-8", { "utf8", "UTF8", "unicode-1-1-utf-8" } },
+    };
+    test::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        ZELBO_CORPUS_FILE(original, c.book);
+        const std::vector<unsigned char> bytes = test::readFileBytes(original);
+        const std::string text(bytes.begin(), bytes.end());
+        const std::string declaration = std::string("encoding=\"") + c.declared + "\"";
+        const std::size_t at = text.find(declaration);
+        ASSERT_LT(at, 100u) << c.book;
+        const auto expected = test::runCommand(quoted(zelboProgram()) + " text " + quoted(original) + " 2>&1");
+        ASSERT_EQ(expected.status, 0) << expected.output;
+        for (const char* alias : c.aliases) {
+            SCOPED_TRACE(alias);
+            std::string renamed = text;
+            renamed.replace(at, declaration.size(), std::string("encoding=\"") + alias + "\"");
+            const auto copy = folder / "renamed.fb2";
+            test::writeFileBytes(copy, renamed);
+            const auto opened = test::runCommand(quoted(zelboProgram()) + " text " + quoted(copy) + " 2>&1");
+            EXPECT_EQ(opened.status, 0);
+            EXPECT_EQ(opened.output, expected.output);
+        }
+    }
 }
 
 }

@@ -2,9 +2,9 @@
 """Prints the text of the first body of a FictionBook book, one paragraph a line, as a reader shows it.
 
 Written apart from the reader's own loader, to check it on real books. The paragraph-like elements
-(p, v, subtitle, text-author) give one line each with all the text inside them; a date (as in a poem)
-gives an indented line "date: " with its attributes and text; an annotation an indented heading line
-before its paragraphs. A paragraph inside a paragraph splits it in three. Text anywhere else (tables, for instance) is not shown. Every line is normalised:
+(p, v, subtitle, text-author, and a date as in a poem) give one line each with all the text inside
+them; the labels of the description ("date: ", an annotation's heading) are not the text's. A
+paragraph inside a paragraph splits it in three. Text anywhere else (tables, for instance) is not shown. Every line is normalised:
 soft hyphens removed, each run of characters below U+0021 made one space, no space at either end. Empty
 lines are left out.
 
@@ -19,8 +19,7 @@ import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-PARAGRAPHS = {"p", "v", "subtitle", "text-author"}
-INDENT = "\u00a0\u00a0"
+PARAGRAPHS = {"p", "v", "subtitle", "text-author", "date"}
 
 
 def local(name):
@@ -56,13 +55,6 @@ def walk(element, lines):
     if name in PARAGRAPHS:
         paragraph(element, "", lines)
         return
-    if name == "date":
-        attributes = " ".join(f"{local(key)}={value}" for key, value in element.attrib.items())
-        label = f"date ({attributes})" if attributes else "date"
-        paragraph(element, INDENT + label + ": ", lines)
-        return
-    if name == "annotation":
-        lines.append(INDENT + "annotation")
     for child in element:
         walk(child, lines)
 

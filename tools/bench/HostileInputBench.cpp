@@ -469,7 +469,12 @@ const std::vector<Case>& cases()
                 writeFile(path, local + central + end);
                 return [path] { return openBook(path.string() + "\\1500.txt"); };
             } },
-        { "zip-linefeeds", "ZIP member of line feeds inflating to 4 GB", 15, 1300,
+        { "zip-linefeeds-512", "ZIP member of 512 MB of line feeds", 15, 512,
+            [](const fs::path& folder) {
+                auto path = deflatedZip(folder / "linefeeds.zip", "lines.txt", "", '\n', 512u << 20, "");
+                return [path] { return openBook(path.string() + "\\lines.txt"); };
+            } },
+        { "zip-linefeeds", "ZIP member of line feeds inflating to 4 GB", 15, 512,
             [](const fs::path& folder) {
                 auto path = deflatedZip(folder / "linefeeds.zip", "lines.txt", "", '\n', 0xFFFFFFF0u, "");
                 return [path] { return openBook(path.string() + "\\lines.txt"); };
