@@ -157,7 +157,7 @@ void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& 
     std::string text = status.text(reading.hour, reading.minute, reading.batteryPercent);
     std::u16string wide(text.begin(), text.end());
     selectStatusFont(context, false);
-    painter.drawText(r - k - 1, t - 4, wide, {}, colors.color(ColorTable::Text));
+    painter.drawText(r - k - 1, t - StatusTextRise, wide, {}, colors.color(ColorTable::Text));
 }
 
 StatusTap statusTapAt(Point page, std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t clockAreaWidth,
