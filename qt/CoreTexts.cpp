@@ -39,6 +39,7 @@ constexpr const char* CoreTextIds[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: File not found"),
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: I/O Error"),
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: Invalid dictionary file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't add dictionary: %s: a path containing \"?\" cannot be stored in the list"),
     // The load progress window.
     QT_TRANSLATE_NOOP("CoreTexts", "Loading %s..."),
     QT_TRANSLATE_NOOP("CoreTexts", "%s KB  %s KB/s"),

@@ -518,6 +518,10 @@ Build %s</source>
         <source>Main</source>
         <translation>Основной текст</translation>
     </message>
+    <message>
+        <source>Can&apos;t add dictionary: %s: a path containing &quot;?&quot; cannot be stored in the list</source>
+        <translation>Не удаётся добавить словарь: %s: путь, содержащий «?», нельзя сохранить в списке</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>

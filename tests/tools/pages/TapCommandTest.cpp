@@ -96,6 +96,18 @@ TEST_F(TapCommandTest, AWordShowsItsArticleAndAnExternalLinkBeeps)
         std::string::npos);
 }
 
+TEST_F(TapCommandTest, ADictionaryPathTheListCannotHoldIsRefused)
+{
+    const auto questioned = folder / "words?.dicq";
+    std::filesystem::copy_file(dictionary, questioned);
+    auto [x, y] = starts[2];
+    auto result = zelbo("tap " + quoted(book) + " " + std::to_string(x) + "," + std::to_string(y)
+            + " --size 300x400 --dict " + quoted(questioned),
+        true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("cannot hold a path containing '?'"), std::string::npos) << result.output;
+}
+
 TEST_F(TapCommandTest, APointOutsideTheWindowIsAUsageError)
 {
     auto result = zelbo("tap " + quoted(book) + " 300,10 --size 300x400", true);

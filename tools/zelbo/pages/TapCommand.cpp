@@ -203,6 +203,8 @@ int runTap(std::span<const std::string> words)
     SettingsStore& store = pages.settings();
     if (options->dictionary) {
         const std::string path = std::filesystem::absolute(*options->dictionary).string();
+        if (!storablePath(path))
+            return failure("the dictionary list cannot hold a path containing '?': " + path);
         DictionaryList list = loadDictionaryList(store);
         auto known = std::find(list.paths.begin(), list.paths.end(), path);
         if (known == list.paths.end())
