@@ -9,6 +9,7 @@
 #include "dictionary/DictionaryDocument.h"
 #include "dictionary/DictionaryList.h"
 #include "layout/StatusLine.h"
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "reading/Book.h"
 #include "reading/ContentsTree.h"
@@ -967,8 +968,9 @@ void ReaderController::tapOnPage(Point page)
         return;
     const WordSpan word = wordAround({ paragraph.text.data(), static_cast<std::size_t>(paragraph.length) },
         hit.position.offset);
+    // Dictionary headwords carry no stress marks.
     if (word.length > 0)
-        lookUp(std::u16string_view(paragraph.text.data() + word.start, static_cast<std::size_t>(word.length)));
+        lookUp(withoutCombiningMarks({ paragraph.text.data() + word.start, static_cast<std::size_t>(word.length) }));
 }
 
 void ReaderController::followLink(const LinkTriple& link, Point page)

@@ -10,7 +10,7 @@ namespace zelbo {
 
 bool isWordCharacter(char16_t c)
 {
-    return c == u'\'' || c == u'-' || isLetter(c);
+    return c == u'\'' || c == u'-' || isLetter(c) || isCombiningMark(c);
 }
 
 WordSpan wordAround(std::u16string_view text, std::int32_t offset)

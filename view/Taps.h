@@ -14,7 +14,8 @@ class Book;
 class FileState;
 
 // Letters, the apostrophe and the hyphen: what a looked-up word is made of,
-// so that "rock-'n'-roll" is one word.
+// so that "rock-'n'-roll" is one word; and combining marks, which belong to
+// the letter before them (the stress mark of "Настоя́щая").
 bool isWordCharacter(char16_t c);
 
 struct WordSpan {

@@ -30,6 +30,10 @@ TEST(WordAroundTest, WordsAreLettersApostrophesAndHyphens)
         { u"a rock-'n'-roll band", 9, u"rock-'n'-roll" },
         { u"a rock-'n'-roll band", 2, u"rock-'n'-roll" },
         { u"книгами, и", 3, u"книгами" },
+        // A stress mark belongs to its word, tapped before it, on it or after it.
+        { u"«Настоя\u0301щая» книга", 3, u"Настоя\u0301щая" },
+        { u"«Настоя\u0301щая» книга", 7, u"Настоя\u0301щая" },
+        { u"«Настоя\u0301щая» книга", 9, u"Настоя\u0301щая" },
         { u"1984 was", 1, u"" },
         { u"end.", 3, u"" },
         { u"end", 5, u"" }, // past the text
@@ -60,6 +64,7 @@ std::string tapBook()
            "<a l:href=\"#nowhere\">lost</a> and long<a l:href=\"#n2\" type=\"note\">[2]</a> and untitled"
            "<a l:href=\"#n4\" type=\"note\">[4]</a>.</p>"
            "<p>The rock-'n'-roll band played.</p>"
+           "<p>Настоя\xcc\x81щая книга.</p>"
         + filler
         + "</section></body><body name=\"notes\">"
           "<section id=\"n1\"><title><p>1</p></title><p>The short note.</p><p>Its second line.</p></section>"
@@ -80,7 +85,8 @@ protected:
         test::writeFileBytes(book, tapBook());
         english = test::writeDicq(folder, "english.dicq",
             test::dicqOf({ { u"house", "house  /haus/\nдом" }, { u"rock-'n'-roll", "rock-'n'-roll\nрок-н-ролл" },
-                { u"tom", "Tom\nТом" }, { u"then", "then\nтогда" } }));
+                { u"tom", "Tom\nТом" }, { u"then", "then\nтогда" }, { u"настоящий", "настоящий\nreal" },
+                { u"настоящая", "настоящая\nreal (feminine)" } }));
         other = test::writeDicq(folder, "other.dicq",
             test::dicqOf({ { u"house", "house\nmaison" }, { u"zebra", "zebra\nzèbre" } }));
     }
@@ -351,6 +357,18 @@ TEST_F(TapsTest, ASpaceBeforeAWordLooksItUpACommaAfterItNothing)
     ASSERT_TRUE(tapAt(found(u"rock", 6)));
     EXPECT_EQ(controller->lastTap().text, u"rock-'n'-roll");
     EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
+}
+
+TEST_F(TapsTest, AStressedWordIsLookedUpWholeWithoutItsMark)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    // Tapped on the letters after the mark: once the word was cut there.
+    ASSERT_TRUE(tapAt(found(u"щая")));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().text, u"Настоящая");
+    EXPECT_EQ(controller->lastWord(), u"Настоящая");
+    EXPECT_EQ(paragraphText(pageStart()), u"настоящая");
 }
 
 TEST_F(TapsTest, ChoosingAnotherDictionaryLooksTheLastWordUpInIt)
