@@ -19,6 +19,7 @@
 #include "layout/StatusLine.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 #include "qt/QtDrawDevice.h"
 #include "reading/FileState.h"
@@ -150,6 +151,11 @@ void ReaderView::reportError(std::string_view message)
 void ReaderView::reportMessage(const Message& message)
 {
     zelbo::reportMessage(m_frame.context().reporter, message);
+}
+
+std::u16string ReaderView::localText(const Message& message) const
+{
+    return localMessage(message).toStdU16String();
 }
 
 void ReaderView::configureDictionaries()

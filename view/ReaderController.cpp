@@ -2,6 +2,7 @@
 
 #include "view/AboutText.h"
 #include "view/CommandIds.h"
+#include "view/PageNotices.h"
 #include "view/Popup.h"
 #include "view/Taps.h"
 #include "view/TypedInput.h"
@@ -96,6 +97,7 @@ bool ReaderController::showDictionary()
 {
     if (!prepareDictionary().ok)
         return false;
+    clearDictionaryNotice();
     m_model->goToPosition({ 0, 0, -1 });
     return true;
 }
@@ -132,12 +134,17 @@ void ReaderController::dropDictionaryHistory()
     m_history.dropDictionaryEntries();
     PageFormatter* formatter = m_model->formatter();
     Book* current = book();
-    if (!formatter || !current || formatter->start().body != -1)
+    if (!formatter || !current || formatter->start().body != -1 || !m_dictionary)
         return;
-    Position found { 0, 0, -1 };
-    if (m_lastWord.empty() || !current->lookupWord(m_lastWord, found))
-        found = { 0, 0, -1 };
-    m_model->goToPosition(found);
+    std::optional<DictionaryAnswer> answer;
+    if (!m_lastWord.empty())
+        answer = m_dictionary->answer(m_lastWord);
+    if (answer) {
+        showAnswer(m_lastWord, *answer);
+        return;
+    }
+    clearDictionaryNotice();
+    m_model->goToPosition({ 0, 0, -1 });
 }
 
 void ReaderController::chooseDictionary(std::int32_t index)
@@ -207,7 +214,7 @@ PageScene ReaderController::scene() const
     PageScene scene = sceneOf(*m_model);
     scene.clockEnable = m_clockEnable;
     scene.clockAreaWidth = clockAreaWidth();
-    scene.entryText = m_typedInput;
+    scene.entryText = m_entryNotice.empty() ? m_typedInput : m_entryNotice;
     scene.entryBoxVisible = m_entryBoxVisible;
     if (m_model->popupVisible()) {
         scene.popup = m_model->popupRect();
@@ -414,6 +421,8 @@ void ReaderController::findStep()
             }
             applySelection({ *found, finder.length() });
             m_model->hidePopup();
+            if (!m_entryNotice.empty())
+                hideEntryBox();
             m_host.invalidateAll();
             return;
         }
@@ -423,7 +432,9 @@ void ReaderController::findStep()
     applySelection({});
     m_model->hidePopup();
     m_host.invalidateAll();
+    // A desktop without a bell hears nothing: the page says it too.
     m_host.beep();
+    showEntryNotice(m_host.localText(notFoundNotice()));
 }
 
 void ReaderController::showContents()
@@ -713,8 +724,15 @@ void ReaderController::showEntryBox()
     }
 }
 
+void ReaderController::showEntryNotice(std::u16string text)
+{
+    m_entryNotice = std::move(text);
+    showEntryBox();
+}
+
 void ReaderController::hideEntryBox()
 {
+    m_entryNotice.clear();
     if (!m_entryBoxVisible)
         return;
     m_host.stopTimer(ReaderTimer::EntryBox);
@@ -725,6 +743,8 @@ void ReaderController::hideEntryBox()
 
 void ReaderController::typeCharacter(char16_t c)
 {
+    // What is typed replaces a notice in the box.
+    m_entryNotice.clear();
     switch (c) {
     case 8:
         if (m_typedInput.empty()) {
@@ -776,6 +796,9 @@ void ReaderController::actOnTypedInput()
         if (base.body == -1 && current) {
             Position found = base;
             if (current->lookupWord(m_typedInput, found)) {
+                // The box shows what was typed; the nearest entry is what
+                // typing a word's start looks for.
+                clearDictionaryNotice();
                 m_model->goToPosition(found);
                 m_lastWord = m_typedInput;
             }
@@ -1008,14 +1031,33 @@ void ReaderController::lookUp(std::u16string_view word)
     m_lastTap.text = word;
     if (!prepareDictionary().ok)
         return;
-    Position found;
-    if (!book()->lookupWord(word, found))
+    const std::optional<DictionaryAnswer> answer = m_dictionary->answer(word);
+    if (!answer)
         return;
     m_lastTap.kind = TapResult::Kind::Word;
-    m_lastTap.position = found;
+    m_lastTap.position = { answer->position.paragraph, answer->position.offset, -1 };
     pushHistory();
-    m_model->goToPosition(found);
+    showAnswer(word, *answer);
+    if (const PageFormatter* formatter = m_model->formatter())
+        m_lastTap.notice = formatter->heading();
     m_lastWord = word;
+}
+
+void ReaderController::showAnswer(std::u16string_view word, const DictionaryAnswer& answer)
+{
+    const Position at { answer.position.paragraph, answer.position.offset, -1 };
+    std::u16string notice;
+    if (answer.kind != LookupKind::Exact)
+        notice = m_host.localText(nearestEntryNotice(word, answer.headword));
+    if (PageFormatter* formatter = m_model->formatter())
+        formatter->setHeading(at, std::move(notice));
+    m_model->goToPosition(at);
+}
+
+void ReaderController::clearDictionaryNotice()
+{
+    if (PageFormatter* formatter = m_model->formatter())
+        formatter->setHeading({}, {});
 }
 
 void ReaderController::showPopup(Point page, std::u16string_view text, bool markCut)

@@ -24,6 +24,7 @@ namespace zelbo {
 
 class Book;
 class DictionaryDocument;
+struct DictionaryAnswer;
 class DrawDevice;
 class FontCache;
 class SettingsStore;
@@ -54,6 +55,8 @@ public:
         std::u16string target; // of a link
         // The bookmark's or the note's text, or the word looked up.
         std::u16string text;
+        // Shown above a word's article: that the entry is only the nearest.
+        std::u16string notice;
         // Where the link or the word led.
         Position position;
     };
@@ -225,6 +228,14 @@ private:
     void tapOnPage(Point page);
     void followLink(const LinkTriple& link, Point page);
     void lookUp(std::u16string_view word);
+    // Shows the entry the dictionary gave for the word, and above it, when
+    // the entry is not the word's own, a line that says so.
+    void showAnswer(std::u16string_view word, const DictionaryAnswer& answer);
+    // Forgets that line, for a dictionary page reached another way.
+    void clearDictionaryNotice();
+    // Shows a text of the view's own in the typed-input box for as long as
+    // typed text would show.
+    void showEntryNotice(std::u16string text);
     void showPopup(Point page, std::u16string_view text, bool markCut);
     void chooseDictionary(std::int32_t index);
     void updateSelection();
@@ -249,6 +260,9 @@ private:
 
     std::u16string m_typedInput;
     bool m_entryBoxVisible { false };
+    // Shown in the box instead of the typed text until the box hides or a
+    // key is typed.
+    std::u16string m_entryNotice;
 
     std::set<int> m_hotKeys;
 

@@ -127,6 +127,38 @@ TEST_F(CorpusTapsTest, EnglishWordsOfTomSawyerInTheFreeDictDictionary)
     EXPECT_EQ(controller->book()->fileState().position(), left);
     controller->runCommand(command::Back);
     EXPECT_EQ(pageStart(), left);
+    EXPECT_TRUE(controller->lastTap().notice.empty());
+}
+
+// A Russian word in the English-Russian dictionary: its nearest headword is
+// the last one, and the page says so before showing it.
+TEST_F(CorpusTapsTest, ARussianWordInTheEnglishDictionaryIsNotFoundAndTheNearestShown)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    ZELBO_CORPUS_FILE(index, "dict/freedict-eng-rus.index");
+    const auto dictionary = folder / "freedict-eng-rus.dicq";
+    ASSERT_TRUE(test::compileDictd(index.parent_path() / "freedict-eng-rus", dictionary));
+    saveDictionaryList(store(), { dictionary.string() }, 0);
+    ASSERT_TRUE(open(book));
+    Paragraph paragraph;
+    std::int32_t p = 0;
+    for (; p < controller->book()->paragraphCount(0); ++p) {
+        controller->book()->getParagraph(paragraph, 0, p);
+        if (std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)).find(u" руку ")
+            != std::u16string_view::npos)
+            break;
+    }
+    goTo({ p, 0, 0 });
+    auto word = findOnPage(u" руку ", 1);
+    ASSERT_TRUE(word);
+    ASSERT_TRUE(tapAt(*word));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().notice, u"Not found: руку — nearest: zoo");
+    const PageFormatter& page = *controller->model().formatter();
+    ASSERT_GT(page.lines().size(), 2u);
+    EXPECT_EQ(test::lineText(page.lines()[0]).substr(0, 16), u"Not found: руку ");
+    EXPECT_EQ(page.lines()[0].count, 0);
+    EXPECT_EQ(paragraphText(pageStart()), u"zoo  /zˈuː/");
 }
 
 }

@@ -359,6 +359,65 @@ TEST_F(TapsTest, ASpaceBeforeAWordLooksItUpACommaAfterItNothing)
     EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
 }
 
+// The text of the lines at the top of the page that cover no character
+// (what the page says above a dictionary article), a space between lines.
+std::u16string headingOf(const PageFormatter& page)
+{
+    std::u16string text;
+    for (const LayoutLine& line : page.lines()) {
+        if (line.count != 0 || line.position != page.start())
+            break;
+        text += (text.empty() ? u"" : u" ") + test::lineText(line);
+    }
+    return text;
+}
+
+TEST_F(TapsTest, AWordTheDictionaryLacksShowsTheNearestEntryAndSaysSo)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    struct Case {
+        std::u16string_view tapped; // its first letter is tapped
+        std::u16string_view notice;
+        std::u16string_view article; // its first line, shown below the notice
+    };
+    const Case cases[] = {
+        { u"saw", u"Not found: saw — nearest: rock-'n'-roll", u"rock-'n'-roll" },
+        { u"and", u"Not found: and — nearest: house", u"house  /haus/" }, // before the first headword
+        { u"house", u"", u"house  /haus/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tapped.begin(), c.tapped.end()));
+        ASSERT_TRUE(tapAt(found(c.tapped)));
+        ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+        EXPECT_EQ(controller->lastTap().notice, c.notice);
+        const PageFormatter& page = *controller->model().formatter();
+        EXPECT_EQ(headingOf(page), c.notice);
+        EXPECT_EQ(paragraphText(pageStart()), c.article);
+        // The first line with text of the page's own is the article's.
+        auto first = std::find_if(page.lines().begin(), page.lines().end(), [](const LayoutLine& line) { return line.count > 0; });
+        ASSERT_NE(first, page.lines().end());
+        EXPECT_EQ(test::lineText(*first), c.article);
+        if (!c.notice.empty()) {
+            // A tap on the notice is a tap on nothing.
+            const Position shown = pageStart();
+            tap(controller->model().geometry().pageToScreen({ 20, page.lines().front().height / 2 }));
+            EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
+            EXPECT_EQ(pageStart(), shown);
+        }
+        controller->runCommand(command::Back);
+        ASSERT_EQ(pageStart(), left);
+    }
+
+    // A word typed on the article's page goes to its entry without the notice.
+    ASSERT_TRUE(tapAt(found(u"saw")));
+    ASSERT_FALSE(headingOf(*controller->model().formatter()).empty());
+    controller->typeText(u"rock", false);
+    EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
+    EXPECT_EQ(headingOf(*controller->model().formatter()), u"");
+}
+
 TEST_F(TapsTest, AStressedWordIsLookedUpWholeWithoutItsMark)
 {
     configure({ english.string() }, 0);

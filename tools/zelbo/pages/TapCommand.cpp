@@ -182,6 +182,8 @@ void report(const ReaderController& view, Book& book, std::string& out)
         return;
     case Kind::Word:
         out += "word\t" + utf8(tap.text) + '\t' + formatPosition(tap.position) + '\n';
+        if (!tap.notice.empty())
+            out += "notice\t" + utf8(tap.notice) + '\n';
         out += "article\t" + lineOf(book, tap.position) + '\n';
         return;
     }
