@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,6 +61,7 @@ ReaderView::ReaderView(VEZEvodi& frame)
         *this, context.settings, context.keys, context.fonts, *m_measureDevice);
     m_controller->setHunspellFolders(systemHunspellFolders());
     m_controller->setTouchScreen(touchScreenPresent());
+    m_controller->setInterfaceFontSize(QFontInfo(font()).pixelSize());
 
     for (ReaderTimer timer : { ReaderTimer::Save, ReaderTimer::EntryBox, ReaderTimer::Autoscroll, ReaderTimer::Clock })
         connect(&timerOf(timer), &QTimer::timeout, this, [this, timer] { m_controller->timerTick(timer); });

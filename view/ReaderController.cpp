@@ -559,6 +559,11 @@ bool ReaderController::keyDown(int code, bool autoRepeat, bool alt)
     // text.
     if (code < 0 || code == 32 || alt)
         return false;
+    // Escape closes a popup before it does anything else.
+    if (code == EscapeKey && m_model->popupVisible()) {
+        m_model->hidePopup();
+        return true;
+    }
     auto mapped = m_keys.lookup(code, keyRotation());
     if (!mapped && code == EscapeKey) {
         m_host.queueCommand(command::Ok);
@@ -979,7 +984,7 @@ void ReaderController::tapOnPage(Point page)
         if (mark >= 0) {
             m_lastTap.kind = TapResult::Kind::Bookmark;
             m_lastTap.text = state->entryTitle(mark, current);
-            showPopup(page, m_lastTap.text, false);
+            showPopup(page, { m_lastTap.text, {} }, false);
             return;
         }
     }
@@ -1013,10 +1018,10 @@ void ReaderController::followLink(const LinkTriple& link, Point page)
     }
     m_lastTap.position = found;
     if (m_notePopup && isNoteTarget(found)) {
-        std::u16string note = noteText(*book(), m_model->fileState(), found, NoteLimit);
-        if (!note.empty()) {
+        const PopupContent note = noteContent(*book(), m_model->fileState(), found, NoteLimit);
+        if (!note.text.empty() || !note.pictures.empty()) {
             m_lastTap.kind = TapResult::Kind::Note;
-            m_lastTap.text = note;
+            m_lastTap.text = note.text;
             showPopup(page, note, true);
             return;
         }
@@ -1060,13 +1065,15 @@ void ReaderController::clearDictionaryNotice()
         formatter->setHeading({}, {});
 }
 
-void ReaderController::showPopup(Point page, std::u16string_view text, bool markCut)
+void ReaderController::showPopup(Point page, const PopupContent& content, bool markCut)
 {
     PageFormatter* formatter = m_model->formatter();
     if (!formatter)
         return;
     DrawContext context(m_model->fontCache(), m_model->measuringDevice());
-    PopupLayout popup = layoutPopup(context, formatter->lineSettings(), m_model->geometry(), page, text, markCut);
+    const std::int32_t sizeDelta = popupSizeDelta(m_model->fontCache().baseSize(), m_interfaceFontSize);
+    PopupLayout popup
+        = layoutPopup(context, formatter->lineSettings(), m_model->geometry(), page, content, sizeDelta, markCut);
     m_popupLines = std::move(popup.lines);
     m_model->setPopup(popup.rect);
     m_host.repaintRect(m_model->geometry().rectToScreen(popup.rect));

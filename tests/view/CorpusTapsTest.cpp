@@ -85,6 +85,42 @@ TEST_F(CorpusTapsTest, AWarAndPeaceNoteInThePopup)
     EXPECT_EQ(pageStart(), left);
 }
 
+// The test book's note 8 holds a portrait between its paragraphs.
+TEST_F(CorpusTapsTest, APictureOfANoteShowsInItsPopup)
+{
+    ZELBO_CORPUS_FILE(path, "fb2/fb2cng_Test_ru.fb2");
+    test::SmallPictures pictures;
+    books.context.pictures = &pictures;
+    store().writeInt("Parameters", "NotePopup", 1);
+    ASSERT_TRUE(open(path));
+    Paragraph paragraph;
+    std::optional<Position> link;
+    for (std::int32_t p = 0; p < controller->book()->paragraphCount(0) && !link; ++p) {
+        controller->book()->getParagraph(paragraph, 0, p);
+        for (const LinkTriple& each : paragraph.links) {
+            if (each.target && std::u16string_view(each.target) == u"#n_8")
+                link = Position { p, each.start, 0 };
+        }
+    }
+    ASSERT_TRUE(link);
+    goTo({ link->paragraph, 0, 0 });
+    ASSERT_TRUE(tapAt(*link));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Note);
+    EXPECT_TRUE(controller->lastTap().text.starts_with(u"Примечание 8"));
+    std::int32_t strips = 0;
+    bool textAfter = false;
+    for (const LayoutLine& line : controller->scene().popupLines) {
+        if (line.flags & LineFlag::PictureStrip) {
+            EXPECT_EQ(std::u16string_view(line.pictureId), u"Russell.jpg");
+            strips += line.height;
+        } else {
+            textAfter = strips > 0;
+        }
+    }
+    EXPECT_EQ(strips, 30);
+    EXPECT_TRUE(textAfter) << "the text after the picture shows too";
+}
+
 TEST_F(CorpusTapsTest, EnglishWordsOfTomSawyerInTheFreeDictDictionary)
 {
     ZELBO_CORPUS_FILE(book, "fb2/twain_tom_sawyer_en.fb2");

@@ -18,6 +18,8 @@
 #include "reading/Book.h"
 #include "sources/ArchivePath.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -233,6 +235,8 @@ int runTap(std::span<const std::string> words)
         keys.load(store);
         ReaderController view(host, store, keys, context.fonts, device);
         view.setHunspellFolders(systemHunspellFolders());
+        // Popups are no smaller than the interface's text, as in the reader.
+        view.setInterfaceFontSize(QFontInfo(QGuiApplication::font()).pixelSize());
         view.start(options->width, options->height);
         view.setBook(std::move(book));
         view.model().goToPosition(options->from);
