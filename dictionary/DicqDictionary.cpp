@@ -357,8 +357,11 @@ HunspellStems* DicqDictionary::stems()
     return m_stems.get();
 }
 
-bool DicqDictionary::lookup(std::u16string_view word, std::int32_t& entry, int& kind)
+bool DicqDictionary::lookup(std::u16string_view given, std::int32_t& entry, int& kind)
 {
+    // Headwords carry no stress marks; a word from a textbook may.
+    const std::u16string unmarked = withoutCombiningMarks(given);
+    const std::u16string_view word = unmarked;
     // Both kinds of stemming are for words; a longer run of letters is not one.
     if (stemmingApplies(m_locale, word) || (word.size() < 64 && !m_hunspellFolders.empty())) {
         const bool english = stemmingApplies(m_locale, word);

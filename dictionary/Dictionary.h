@@ -41,10 +41,10 @@ public:
     // The article as UTF-16, its first line showing the headword; empty when
     // the entry is out of range or its block cannot be read.
     virtual std::u16string articleText(std::int32_t entry) = 0;
-    // The entry for a word from a book: the word itself or, for English, one
-    // of its stems when either is a headword (kind Exact), else the nearest
-    // headword (kind Nearest, or BeforeFirst with entry 0). False only when
-    // the search fails outright.
+    // The entry for a word from a book, its combining marks dropped: the
+    // word itself or, for English, one of its stems when either is a
+    // headword (kind Exact), else the nearest headword (kind Nearest, or
+    // BeforeFirst with entry 0). False only when the search fails outright.
     virtual bool lookup(std::u16string_view word, std::int32_t& entry, int& kind) = 0;
     virtual bool valid() const = 0;
     // The display line where the entry starts; 0 when its block cannot be read.

@@ -1,5 +1,6 @@
 #include "dictionary/DictionaryDocument.h"
 
+#include "dictionary/DicqCheck.h"
 #include "dictionary/DictionaryFormat.h"
 
 #include <algorithm>
@@ -93,6 +94,19 @@ bool DictionaryDocument::lookupWord(std::u16string_view word, Position& out)
         return false;
     out = Position { m_dictionary->lineOfEntry(entry), 0, 0 };
     return true;
+}
+
+std::optional<DictionaryAnswer> DictionaryDocument::answer(std::u16string_view word)
+{
+    std::int32_t entry = 0;
+    DictionaryAnswer found;
+    if (!m_dictionary->lookup(word, entry, found.kind))
+        return std::nullopt;
+    found.position = { m_dictionary->lineOfEntry(entry), 0, 0 };
+    bool first = false;
+    const std::u16string line = lineText(found.position.paragraph, first);
+    found.headword = headwordOfLine(line);
+    return found;
 }
 
 std::int32_t DictionaryDocument::encoding() const

@@ -6,10 +6,22 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelbo {
+
+// What a dictionary answers for a word: where the entry shown for it starts
+// (body 0), whether that entry is the word's own (LookupKind::Exact) or the
+// nearest headword, and the entry's headword: its first line up to two
+// consecutive spaces, the part shown bold.
+struct DictionaryAnswer {
+    Position position;
+    int kind { LookupKind::Exact };
+    std::u16string headword;
+};
 
 // A dictionary read as a book: one body whose paragraphs are the display lines
 // of all articles in order, each article followed by an empty line. Every line
@@ -29,6 +41,9 @@ public:
     std::int32_t paragraphAt(std::int32_t body, std::int32_t charOffset) const override;
     // The word's entry (any kind of answer), at the start of its first line.
     bool lookupWord(std::u16string_view word, Position& out) override;
+    // The same lookup, telling what kind of answer it is; nothing when the
+    // search fails outright.
+    std::optional<DictionaryAnswer> answer(std::u16string_view word);
 
     // Not loaded through the book formats.
     std::int32_t format() const override { return -1; }

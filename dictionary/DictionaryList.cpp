@@ -14,6 +14,11 @@ constexpr char CurrentMark = '*';
 
 }
 
+bool storablePath(std::string_view path)
+{
+    return path.find(Separator) == std::string_view::npos;
+}
+
 std::optional<std::string> DictionaryList::currentPath() const
 {
     if (current < 0 || static_cast<std::size_t>(current) >= paths.size())
@@ -94,6 +99,10 @@ bool DictionaryListEditor::add(const std::string& path, const std::vector<std::f
     message = {};
     if (!canAdd() || path.empty())
         return false;
+    if (!storablePath(path)) {
+        message = { "Can't add dictionary: %s: a path containing \"?\" cannot be stored in the list", { path } };
+        return false;
+    }
     Message reason;
     if (!openDictionary(path, reason, hunspellFolders)) {
         // One id per reason: "Can't open dictionary: %s: File not found"...

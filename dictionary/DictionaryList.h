@@ -28,6 +28,10 @@ struct DictionaryList {
     friend bool operator==(const DictionaryList&, const DictionaryList&) = default;
 };
 
+// Whether the list can hold the path: the stored list separates its paths
+// with '?', so a path holding one would read back as two broken ones.
+bool storablePath(std::string_view path);
+
 DictionaryList loadDictionaryList(const SettingsStore& store);
 // Stores the list (an empty one as the empty string). A path holding '?'
 // cannot be stored: it would read back as two.
@@ -70,8 +74,8 @@ public:
     // "Add...": the path the Open file dialog gave (empty when cancelled).
     // A file that opens as a dictionary goes to the end of the list (the
     // dictionary is closed again); otherwise the list stays as it is and
-    // `message` is "Can't open dictionary: " and the reason. Answers whether
-    // the path was added.
+    // `message` is "Can't open dictionary: " and the reason, or for a path
+    // the list cannot store, why not. Answers whether the path was added.
     bool add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders, Message& message);
     bool add(const std::string& path, const std::vector<std::filesystem::path>& hunspellFolders, std::string& message);
     // "Remove": the item at `index`, if there is one.

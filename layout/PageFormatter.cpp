@@ -97,6 +97,28 @@ void PageFormatter::appendSentinel()
     m_lines.push_back(std::move(sentinel));
 }
 
+void PageFormatter::setHeading(Position at, std::u16string text)
+{
+    m_headingAt = at;
+    m_heading = std::move(text);
+}
+
+std::int32_t PageFormatter::appendHeading(DrawContext& context)
+{
+    if (m_heading.empty() || m_start != m_headingAt)
+        return 0;
+    std::int32_t width = m_settings.textWidth;
+    std::int32_t height = m_settings.pageHeight / 2;
+    std::vector<LayoutLine> lines;
+    layoutFreeText(m_settings, context, width, height, 0, m_heading, lines);
+    for (LayoutLine& line : lines) {
+        line.position = m_start;
+        line.count = 0;
+        m_lines.push_back(std::move(line));
+    }
+    return height;
+}
+
 bool PageFormatter::formatForward(DrawContext& context, Position p)
 {
     // A position before the body (a broken saved value) means its start.
@@ -113,7 +135,7 @@ bool PageFormatter::formatForward(DrawContext& context, Position p)
     const std::int32_t pageHeight = m_settings.pageHeight;
     for (std::int32_t k = 0; k < m_columns; ++k) {
         std::size_t before = m_lines.size();
-        std::int32_t used = 0;
+        std::int32_t used = k == 0 ? appendHeading(context) : 0;
         while (p.paragraph < count) {
             fetch(p.body, p.paragraph);
             std::int32_t r = layoutParagraph(m_settings, context, m_paragraph, p, m_lines, pageHeight - used);

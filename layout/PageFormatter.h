@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zelbo {
@@ -53,6 +54,15 @@ public:
     // position); the page itself is not touched.
     void setStart(Position position) { m_start = position; }
 
+    // A text shown above the page that formatForward makes from `at` (what a
+    // dictionary has instead of the word looked up), in the text's font at
+    // the top of the first column, whose lines it takes (half the column at
+    // most). Its lines cover no character: each sits at the page's start
+    // with a count of 0, so taps and selections pass them by. An empty text
+    // shows nothing.
+    void setHeading(Position at, std::u16string text);
+    const std::u16string& heading() const { return m_heading; }
+
     bool atDocumentStart() const;
     bool atDocumentEnd() const;
     // One past the last paragraph of the page's body.
@@ -98,6 +108,9 @@ private:
     std::int32_t paragraphCount(std::int32_t body) const;
     std::int32_t lengthOf(std::int32_t body, std::int32_t paragraph) const;
     void appendSentinel();
+    // Appends the heading's lines when the page starts where it belongs;
+    // their height.
+    std::int32_t appendHeading(DrawContext& context);
     void collectBackward(DrawContext& context, Position q, std::vector<LayoutLine>& column);
     // The paragraph, whole, into m_paragraph. The one fetched last is kept:
     // every page inside a paragraph of megabytes would otherwise read and
@@ -113,6 +126,8 @@ private:
     std::vector<LayoutLine> m_lines;
     Position m_selection;
     std::int32_t m_selectionLength { 0 };
+    Position m_headingAt;
+    std::u16string m_heading;
     Paragraph m_paragraph; // reused for every paragraph fetched
     struct Fetched {
         std::int32_t body { 0 };

@@ -21,7 +21,9 @@ void PageGeometry::compute(const Rect& client, std::int32_t newOrientation, std:
         pageWidth = width;
         pageHeight = height;
     }
-    textHeight = showProgress ? pageHeight - bottomMargin : pageHeight;
+    // A smaller margin would let the last line run into the strip's page
+    // number and its descenders onto the gauge.
+    textHeight = showProgress ? pageHeight - std::max(bottomMargin, StatusStripHeight + StatusTextRise) : pageHeight;
     if (textHeight <= 0)
         textHeight = 1;
     columnWidth = pageWidth / columns;

@@ -6,12 +6,20 @@
 
 namespace zelbo {
 
+// The status strip: the bottom StatusStripHeight pixels of the page, whose
+// page number and clock rise StatusTextRise pixels above it. While it shows,
+// no line of text comes nearer the page's bottom than both together.
+inline constexpr std::int32_t StatusStripHeight = 6;
+inline constexpr std::int32_t StatusTextRise = 4;
+
 // The page as the reader sees it, derived from the window's client area, the
 // rotation and the display settings, with the transforms between page
 // coordinates (origin at the top left of the page as read) and the window's.
 struct PageGeometry {
     std::int32_t columnWidth { 1 }; // pageWidth / columns, at least 1
-    std::int32_t textHeight { 1 }; // pageHeight less the status strip when shown, at least 1
+    // pageHeight less the bottom margin, or the status strip and its text if
+    // more, when the strip shows; at least 1.
+    std::int32_t textHeight { 1 };
     std::int32_t pageWidth { 0 };
     std::int32_t pageHeight { 0 };
     std::int32_t columns { 1 };

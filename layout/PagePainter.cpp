@@ -241,8 +241,10 @@ void PagePainter::paintPopup(const Rect& box, std::span<const LayoutLine> lines,
         { box.left, box.top },
     };
     drawPolyline(frame, 0x000000);
-    Rect inside { box.left + 1, box.top + 1, box.right - 1, box.bottom - 1 };
-    paintColumn(inside, inside, { lines, nullptr }, 2, book, nullptr);
+    const Rect inside { box.left + 1, box.top + 1, box.right - 1, box.bottom - 1 };
+    const Rect text { inside.left, inside.top + PopupPadding, inside.right, inside.bottom };
+    fillRect({ inside.left, inside.top, inside.right, text.top }, m_colors.color(ColorTable::Background));
+    paintColumn(inside, text, { lines, nullptr }, PopupPadding, book, nullptr);
 }
 
 }

@@ -14,6 +14,9 @@ namespace zelbo {
 class Book;
 class FileState;
 
+// The space between a popup's frame and its lines, on each side.
+inline constexpr std::int32_t PopupPadding = 5;
+
 // The lines one column painter is given: the column's own lines and the line
 // after them (the next column's first line or the page's sentinel), whose
 // position ends the last line's range.
@@ -58,7 +61,8 @@ public:
     void paintLine(const Rect& lineRect, std::int32_t xOffset, const LayoutLine& line);
     // The typed text on its own colours.
     void paintEntryBox(const Rect& box, std::u16string_view text);
-    // A black frame around the popup and its lines inside.
+    // A black frame around the popup and its lines inside, PopupPadding
+    // from it.
     void paintPopup(const Rect& box, std::span<const LayoutLine> lines, Book* book);
 
 private:

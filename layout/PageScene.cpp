@@ -10,13 +10,6 @@
 
 namespace zelbo {
 
-namespace {
-
-// The bottom pixels of the page that belong to the status line.
-constexpr std::int32_t StatusHeight = 6;
-
-}
-
 PageScene sceneOf(const ReadingView& view)
 {
     PageScene scene;
@@ -40,7 +33,7 @@ void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTa
     const PageFormatter* formatter = scene.formatter;
     const bool marks = scene.showProgress && scene.fileState && formatter
         && scene.fileState->bookmarkBetween(formatter->start(), formatter->end());
-    const std::int32_t columnBottom = scene.showProgress ? geometry.pageHeight - StatusHeight : geometry.pageHeight;
+    const std::int32_t columnBottom = scene.showProgress ? geometry.pageHeight - StatusStripHeight : geometry.pageHeight;
     const std::int32_t columns = std::max(geometry.columns, 1);
     for (std::int32_t k = 0; k < columns; ++k) {
         Rect column { k * geometry.columnWidth, 0, (k + 1) * geometry.columnWidth, columnBottom };
@@ -60,7 +53,7 @@ void paintPage(DrawContext& context, const PageGeometry& geometry, const ColorTa
     if (!rest.isEmpty() && rest.intersects(pageUpdate))
         painter.fillRect(rest, colors.color(ColorTable::Background));
 
-    Rect strip { 0, geometry.pageHeight - StatusHeight, geometry.pageWidth, geometry.pageHeight };
+    Rect strip { 0, geometry.pageHeight - StatusStripHeight, geometry.pageWidth, geometry.pageHeight };
     if (scene.showProgress && !scene.progressKnown && strip.intersects(pageUpdate)) {
         painter.fillRect(strip, colors.color(ColorTable::Background));
     } else if (scene.showProgress && strip.intersects(pageUpdate)) {

@@ -46,13 +46,17 @@ void StatusLine::measure(Book& book, const Position& start, const Position& end,
     entryCount = topLevelCount = bookmarkCount = 0;
     if (!contents)
         return;
-    entryCount = contents->entryCount();
-    topLevelCount = contents->topLevelCount();
-    bookmarkCount = contents->bookmarkCount();
+    // Whether ticks fit is a matter of the strip's own body: a book's notes
+    // (hundreds of sections in a body of their own) never crowd its main text.
     for (const ContentsEntry& entry : contents->entries()) {
         if (entry.position.body != body)
             continue;
         ticks.push_back({ charOffsetOf(book, entry.position), entry.isBookmark(), entry.level });
+        ++entryCount;
+        if (entry.isBookmark())
+            ++bookmarkCount;
+        if (entry.isBookmark() || entry.level == 0)
+            ++topLevelCount;
     }
 }
 
@@ -153,7 +157,7 @@ void paintStatusLine(PagePainter& painter, const Rect& strip, const StatusLine& 
     std::string text = status.text(reading.hour, reading.minute, reading.batteryPercent);
     std::u16string wide(text.begin(), text.end());
     selectStatusFont(context, false);
-    painter.drawText(r - k - 1, t - 4, wide, {}, colors.color(ColorTable::Text));
+    painter.drawText(r - k - 1, t - StatusTextRise, wide, {}, colors.color(ColorTable::Text));
 }
 
 StatusTap statusTapAt(Point page, std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t clockAreaWidth,

@@ -39,6 +39,7 @@ struct StatusLine {
         std::int32_t level; // -1 for bookmarks, 0 for top-level sections
     };
     std::vector<Tick> ticks; // every entry of the page's body, in list order
+    // The counts that decide which ticks fit, of the page's body's entries.
     std::int32_t entryCount { 0 };
     std::int32_t topLevelCount { 0 }; // top-level sections plus bookmarks
     std::int32_t bookmarkCount { 0 };

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -70,6 +71,43 @@ std::string sortKey(std::uint32_t locale, std::u16string_view text)
 bool isLetter(char16_t c)
 {
     return u_isalpha(static_cast<UChar32>(c)) != 0;
+}
+
+bool isCombiningMark(char16_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
+
+std::u16string withoutCombiningMarks(std::u16string_view text)
+{
+    std::u16string composed(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    const auto length = static_cast<int32_t>(text.size());
+    if (U_SUCCESS(status) && !text.empty() && !unorm2_isNormalized(nfc, text.data(), length, &status)
+        && U_SUCCESS(status)) {
+        int32_t written = unorm2_normalize(nfc, text.data(), length, composed.data(), length, &status);
+        // A few characters (some Devanagari letters) decompose even in NFC.
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+            composed.resize(static_cast<std::size_t>(written));
+            written = unorm2_normalize(nfc, text.data(), length, composed.data(), written, &status);
+        }
+        if (U_SUCCESS(status))
+            composed.resize(static_cast<std::size_t>(written));
+        else
+            composed = text;
+    }
+    std::u16string kept;
+    kept.reserve(composed.size());
+    for (std::size_t i = 0; i < composed.size();) {
+        const std::size_t start = i;
+        UChar32 c;
+        U16_NEXT(composed.data(), i, composed.size(), c);
+        if ((U_GET_GC_MASK(c) & U_GC_M_MASK) == 0)
+            kept.append(composed, start, i - start);
+    }
+    return kept;
 }
 
 std::u16string lowercase(std::u16string_view text)

@@ -20,6 +20,13 @@ std::u16string lowercase(std::u16string_view text);
 void lowercaseKeepingOffsets(std::u16string_view text, std::u16string& out);
 // Whether the UTF-16 code unit is a letter of any script (a surrogate is not).
 bool isLetter(char16_t c);
+// Whether the UTF-16 code unit is a combining mark (general category M: a
+// stress mark, a diacritic written after its letter); a surrogate is not.
+bool isCombiningMark(char16_t c);
+// `text` with its combining marks taken out: marks that compose with their
+// letter become the composed letter (a decomposed "й" stays "й"), the others
+// (the stress mark of "Настоя́щая") go.
+std::u16string withoutCombiningMarks(std::u16string_view text);
 
 // Whether ICU maps the Windows locale identifier to a locale of its own.
 bool localeIdKnown(std::uint32_t locale);

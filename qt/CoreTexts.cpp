@@ -43,6 +43,11 @@ constexpr const char* CoreTextIds[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: File not found"),
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: I/O Error"),
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open dictionary: %s: Invalid dictionary file"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Can't add dictionary: %s: a path containing \"?\" cannot be stored in the list"),
+    // Written on the page: above the nearest entry's article, and in the
+    // typed-input box after a search that found nothing.
+    QT_TRANSLATE_NOOP("CoreTexts", "Not found: %s — nearest: %s"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Not found"),
     // The load progress window.
     QT_TRANSLATE_NOOP("CoreTexts", "Loading %s..."),
     QT_TRANSLATE_NOOP("CoreTexts", "%s KB  %s KB/s"),

@@ -19,12 +19,14 @@
 #include "layout/StatusLine.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SettingsStore.h"
+#include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 #include "qt/QtDrawDevice.h"
 #include "reading/FileState.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,6 +61,7 @@ ReaderView::ReaderView(VEZEvodi& frame)
         *this, context.settings, context.keys, context.fonts, *m_measureDevice);
     m_controller->setHunspellFolders(systemHunspellFolders());
     m_controller->setTouchScreen(touchScreenPresent());
+    m_controller->setInterfaceFontSize(QFontInfo(font()).pixelSize());
 
     for (ReaderTimer timer : { ReaderTimer::Save, ReaderTimer::EntryBox, ReaderTimer::Autoscroll, ReaderTimer::Clock })
         connect(&timerOf(timer), &QTimer::timeout, this, [this, timer] { m_controller->timerTick(timer); });
@@ -150,6 +153,11 @@ void ReaderView::reportError(std::string_view message)
 void ReaderView::reportMessage(const Message& message)
 {
     zelbo::reportMessage(m_frame.context().reporter, message);
+}
+
+std::u16string ReaderView::localText(const Message& message) const
+{
+    return localMessage(message).toStdU16String();
 }
 
 void ReaderView::configureDictionaries()

@@ -62,6 +62,7 @@ public:
     void beep() override;
     void reportError(std::string_view message) override;
     void reportMessage(const Message& message) override;
+    std::u16string localText(const Message& message) const override;
     void configureDictionaries() override;
     bool askFindText(FindRequest& request) override;
     bool askBookmarkText(std::u16string& text) override;

@@ -2,6 +2,7 @@
 
 #include "view/AboutText.h"
 #include "view/CommandIds.h"
+#include "view/PageNotices.h"
 #include "view/Popup.h"
 #include "view/Taps.h"
 #include "view/TypedInput.h"
@@ -9,6 +10,7 @@
 #include "dictionary/DictionaryDocument.h"
 #include "dictionary/DictionaryList.h"
 #include "layout/StatusLine.h"
+#include "platform/Locale.h"
 #include "platform/SettingsStore.h"
 #include "reading/Book.h"
 #include "reading/ContentsTree.h"
@@ -122,6 +124,7 @@ bool ReaderController::showDictionary()
 {
     if (!prepareDictionary().ok)
         return false;
+    clearDictionaryNotice();
     m_model->goToPosition({ 0, 0, -1 });
     return true;
 }
@@ -158,12 +161,17 @@ void ReaderController::dropDictionaryHistory()
     m_history.dropDictionaryEntries();
     PageFormatter* formatter = m_model->formatter();
     Book* current = book();
-    if (!formatter || !current || formatter->start().body != -1)
+    if (!formatter || !current || formatter->start().body != -1 || !m_dictionary)
         return;
-    Position found { 0, 0, -1 };
-    if (m_lastWord.empty() || !current->lookupWord(m_lastWord, found))
-        found = { 0, 0, -1 };
-    m_model->goToPosition(found);
+    std::optional<DictionaryAnswer> answer;
+    if (!m_lastWord.empty())
+        answer = m_dictionary->answer(m_lastWord);
+    if (answer) {
+        showAnswer(m_lastWord, *answer);
+        return;
+    }
+    clearDictionaryNotice();
+    m_model->goToPosition({ 0, 0, -1 });
 }
 
 void ReaderController::chooseDictionary(std::int32_t index)
@@ -233,7 +241,7 @@ PageScene ReaderController::scene() const
     PageScene scene = sceneOf(*m_model);
     scene.clockEnable = m_clockEnable;
     scene.clockAreaWidth = clockAreaWidth();
-    scene.entryText = m_typedInput;
+    scene.entryText = m_entryNotice.empty() ? m_typedInput : m_entryNotice;
     scene.entryBoxVisible = m_entryBoxVisible;
     if (m_model->popupVisible()) {
         scene.popup = m_model->popupRect();
@@ -440,6 +448,8 @@ void ReaderController::findStep()
             }
             applySelection({ *found, finder.length() });
             m_model->hidePopup();
+            if (!m_entryNotice.empty())
+                hideEntryBox();
             m_host.invalidateAll();
             return;
         }
@@ -449,7 +459,9 @@ void ReaderController::findStep()
     applySelection({});
     m_model->hidePopup();
     m_host.invalidateAll();
+    // A desktop without a bell hears nothing: the page says it too.
     m_host.beep();
+    showEntryNotice(m_host.localText(notFoundNotice()));
 }
 
 void ReaderController::showContents()
@@ -574,6 +586,11 @@ bool ReaderController::keyDown(int code, bool autoRepeat, bool alt)
     // text.
     if (code < 0 || code == 32 || alt)
         return false;
+    // Escape closes a popup before it does anything else.
+    if (code == EscapeKey && m_model->popupVisible()) {
+        m_model->hidePopup();
+        return true;
+    }
     auto mapped = m_keys.lookup(code, keyRotation());
     if (!mapped && code == EscapeKey) {
         m_host.queueCommand(command::Ok);
@@ -739,8 +756,15 @@ void ReaderController::showEntryBox()
     }
 }
 
+void ReaderController::showEntryNotice(std::u16string text)
+{
+    m_entryNotice = std::move(text);
+    showEntryBox();
+}
+
 void ReaderController::hideEntryBox()
 {
+    m_entryNotice.clear();
     if (!m_entryBoxVisible)
         return;
     m_host.stopTimer(ReaderTimer::EntryBox);
@@ -751,6 +775,8 @@ void ReaderController::hideEntryBox()
 
 void ReaderController::typeCharacter(char16_t c)
 {
+    // What is typed replaces a notice in the box.
+    m_entryNotice.clear();
     switch (c) {
     case 8:
         if (m_typedInput.empty()) {
@@ -802,6 +828,9 @@ void ReaderController::actOnTypedInput()
         if (base.body == -1 && current) {
             Position found = base;
             if (current->lookupWord(m_typedInput, found)) {
+                // The box shows what was typed; the nearest entry is what
+                // typing a word's start looks for.
+                clearDictionaryNotice();
                 m_model->goToPosition(found);
                 m_lastWord = m_typedInput;
             }
@@ -982,7 +1011,7 @@ void ReaderController::tapOnPage(Point page)
         if (mark >= 0) {
             m_lastTap.kind = TapResult::Kind::Bookmark;
             m_lastTap.text = state->entryTitle(mark, current);
-            showPopup(page, m_lastTap.text, false);
+            showPopup(page, { m_lastTap.text, {} }, false);
             return;
         }
     }
@@ -994,8 +1023,9 @@ void ReaderController::tapOnPage(Point page)
         return;
     const WordSpan word = wordAround({ paragraph.text.data(), static_cast<std::size_t>(paragraph.length) },
         hit.position.offset);
+    // Dictionary headwords carry no stress marks.
     if (word.length > 0)
-        lookUp(std::u16string_view(paragraph.text.data() + word.start, static_cast<std::size_t>(word.length)));
+        lookUp(withoutCombiningMarks({ paragraph.text.data() + word.start, static_cast<std::size_t>(word.length) }));
 }
 
 void ReaderController::followLink(const LinkTriple& link, Point page)
@@ -1015,10 +1045,10 @@ void ReaderController::followLink(const LinkTriple& link, Point page)
     }
     m_lastTap.position = found;
     if (m_notePopup && isNoteTarget(found)) {
-        std::u16string note = noteText(*book(), m_model->fileState(), found, NoteLimit);
-        if (!note.empty()) {
+        const PopupContent note = noteContent(*book(), m_model->fileState(), found, NoteLimit);
+        if (!note.text.empty() || !note.pictures.empty()) {
             m_lastTap.kind = TapResult::Kind::Note;
-            m_lastTap.text = note;
+            m_lastTap.text = note.text;
             showPopup(page, note, true);
             return;
         }
@@ -1033,23 +1063,44 @@ void ReaderController::lookUp(std::u16string_view word)
     m_lastTap.text = word;
     if (!prepareDictionary().ok)
         return;
-    Position found;
-    if (!book()->lookupWord(word, found))
+    const std::optional<DictionaryAnswer> answer = m_dictionary->answer(word);
+    if (!answer)
         return;
     m_lastTap.kind = TapResult::Kind::Word;
-    m_lastTap.position = found;
+    m_lastTap.position = { answer->position.paragraph, answer->position.offset, -1 };
     pushHistory();
-    m_model->goToPosition(found);
+    showAnswer(word, *answer);
+    if (const PageFormatter* formatter = m_model->formatter())
+        m_lastTap.notice = formatter->heading();
     m_lastWord = word;
 }
 
-void ReaderController::showPopup(Point page, std::u16string_view text, bool markCut)
+void ReaderController::showAnswer(std::u16string_view word, const DictionaryAnswer& answer)
+{
+    const Position at { answer.position.paragraph, answer.position.offset, -1 };
+    std::u16string notice;
+    if (answer.kind != LookupKind::Exact)
+        notice = m_host.localText(nearestEntryNotice(word, answer.headword));
+    if (PageFormatter* formatter = m_model->formatter())
+        formatter->setHeading(at, std::move(notice));
+    m_model->goToPosition(at);
+}
+
+void ReaderController::clearDictionaryNotice()
+{
+    if (PageFormatter* formatter = m_model->formatter())
+        formatter->setHeading({}, {});
+}
+
+void ReaderController::showPopup(Point page, const PopupContent& content, bool markCut)
 {
     PageFormatter* formatter = m_model->formatter();
     if (!formatter)
         return;
     DrawContext context(m_model->fontCache(), m_model->measuringDevice());
-    PopupLayout popup = layoutPopup(context, formatter->lineSettings(), m_model->geometry(), page, text, markCut);
+    const std::int32_t sizeDelta = popupSizeDelta(m_model->fontCache().baseSize(), m_interfaceFontSize);
+    PopupLayout popup
+        = layoutPopup(context, formatter->lineSettings(), m_model->geometry(), page, content, sizeDelta, markCut);
     m_popupLines = std::move(popup.lines);
     m_model->setPopup(popup.rect);
     m_host.repaintRect(m_model->geometry().rectToScreen(popup.rect));

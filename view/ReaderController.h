@@ -25,6 +25,8 @@ namespace zelbo {
 
 class Book;
 class DictionaryDocument;
+struct DictionaryAnswer;
+struct PopupContent;
 class DrawDevice;
 class FontCache;
 class SettingsStore;
@@ -55,6 +57,8 @@ public:
         std::u16string target; // of a link
         // The bookmark's or the note's text, or the word looked up.
         std::u16string text;
+        // Shown above a word's article: that the entry is only the nearest.
+        std::u16string notice;
         // Where the link or the word led.
         Position position;
     };
@@ -113,6 +117,9 @@ public:
     void setTapZones(bool on) { m_tapZones = on; }
     bool notePopup() const { return m_notePopup; }
     void setNotePopup(bool on) { m_notePopup = on; }
+    // The pixel size of the interface's normal font, which popups never go
+    // below; 0 (the default) leaves them two sizes below the text.
+    void setInterfaceFontSize(std::int32_t pixels) { m_interfaceFontSize = pixels; }
     const std::u16string& lastWord() const { return m_lastWord; }
     const TapResult& lastTap() const { return m_lastTap; }
     const History& history() const { return m_history; }
@@ -189,7 +196,8 @@ public:
     // whether it repeats because it is held, and whether Alt is down. True
     // when the view took it: a device button, or a key the map binds, whose
     // command is queued (a held key's only while that command no longer
-    // waits). Otherwise its characters follow through typeText.
+    // waits), or Escape while a popup shows, which closes it. Otherwise its
+    // characters follow through typeText.
     bool keyDown(int code, bool autoRepeat, bool alt);
     // The characters of a key the view did not take. A held space bar types
     // nothing while the command it is bound to still waits.
@@ -231,7 +239,15 @@ private:
     void tapOnPage(Point page);
     void followLink(const LinkTriple& link, Point page);
     void lookUp(std::u16string_view word);
-    void showPopup(Point page, std::u16string_view text, bool markCut);
+    // Shows the entry the dictionary gave for the word, and above it, when
+    // the entry is not the word's own, a line that says so.
+    void showAnswer(std::u16string_view word, const DictionaryAnswer& answer);
+    // Forgets that line, for a dictionary page reached another way.
+    void clearDictionaryNotice();
+    // Shows a text of the view's own in the typed-input box for as long as
+    // typed text would show.
+    void showEntryNotice(std::u16string text);
+    void showPopup(Point page, const PopupContent& content, bool markCut);
     void chooseDictionary(std::int32_t index);
     void updateSelection();
     void applySelection(const TextRange& range);
@@ -252,10 +268,14 @@ private:
     bool m_rotateButtons { true };
     bool m_useDictionary { true };
     bool m_notePopup { false };
+    std::int32_t m_interfaceFontSize { 0 };
     bool m_tapZones { false };
 
     std::u16string m_typedInput;
     bool m_entryBoxVisible { false };
+    // Shown in the box instead of the typed text until the box hides or a
+    // key is typed.
+    std::u16string m_entryNotice;
 
     std::set<int> m_hotKeys;
 

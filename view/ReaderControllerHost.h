@@ -2,6 +2,7 @@
 
 #include "view/DialogRequests.h"
 
+#include "encodings/Utf.h"
 #include "layout/PageGeometry.h"
 #include "platform/Message.h"
 #include "reading/ContentsTree.h"
@@ -59,6 +60,9 @@ public:
     // The same for a message that a window showing another language than
     // English translates before its values fill it.
     virtual void reportMessage(const Message& message) { reportError(message.text()); }
+    // A message in the window's language, for a text the view writes on the
+    // page itself; English unless the window translates.
+    virtual std::u16string localText(const Message& message) const { return utf8ToUtf16(message.text()); }
     // Runs the Dictionaries dialog; a window without one does nothing.
     virtual void configureDictionaries() { }
 

@@ -10,7 +10,7 @@ namespace zelbo {
 
 bool isWordCharacter(char16_t c)
 {
-    return c == u'\'' || c == u'-' || isLetter(c);
+    return c == u'\'' || c == u'-' || isLetter(c) || isCombiningMark(c);
 }
 
 WordSpan wordAround(std::u16string_view text, std::int32_t offset)
@@ -70,9 +70,28 @@ bool startsTitle(const FileState* contents, std::int32_t body, std::int32_t para
 
 }
 
-std::u16string noteText(Book& book, const FileState* contents, const Position& target, std::size_t limit)
+namespace {
+
+// A picture paragraph of its own, whatever becomes of the one it is copied
+// from.
+Paragraph pictureParagraph(const Paragraph& paragraph)
 {
-    std::u16string text;
+    Paragraph picture;
+    picture.flags = ParagraphFlag::Picture;
+    picture.length = paragraph.length;
+    picture.text = SharedArray<char16_t>::copyOf({ paragraph.text.data(), paragraph.text.size() });
+    picture.attributes = SharedArray<std::uint16_t>(paragraph.text.size());
+    picture.links = SharedArray<LinkTriple>(1);
+    picture.links[0] = paragraph.links[0];
+    return picture;
+}
+
+}
+
+PopupContent noteContent(Book& book, const FileState* contents, const Position& target, std::size_t limit)
+{
+    PopupContent note;
+    std::u16string& text = note.text;
     const std::int32_t count = book.paragraphCount(target.body);
     // The note's own title may come first (the link names the section that
     // holds it); the next title or link target after the note's text ends it.
@@ -83,6 +102,11 @@ std::u16string noteText(Book& book, const FileState* contents, const Position& t
         if (seenText && (title || book.isLinkTarget(target.body, p)))
             break;
         book.getParagraph(paragraph, target.body, p);
+        if ((paragraph.flags & ParagraphFlag::Picture) && !paragraph.links.empty() && paragraph.links[0].target) {
+            note.pictures.push_back({ text.size(), pictureParagraph(paragraph) });
+            seenText = true;
+            continue;
+        }
         std::u16string_view line(paragraph.text.data(), static_cast<std::size_t>(std::max(paragraph.length, 0)));
         if (p == target.paragraph)
             line.remove_prefix(std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(target.offset, 0))));
@@ -95,9 +119,11 @@ std::u16string noteText(Book& book, const FileState* contents, const Position& t
             text += u'\n';
         text += line;
     }
-    if (text.size() > limit)
+    if (text.size() > limit) {
         text.resize(limit);
-    return text;
+        std::erase_if(note.pictures, [&](const PopupPicture& picture) { return picture.offset > limit; });
+    }
+    return note;
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/Popup.h"
+
 #include "document/Paragraph.h"
 #include "document/Position.h"
 
@@ -14,7 +16,8 @@ class Book;
 class FileState;
 
 // Letters, the apostrophe and the hyphen: what a looked-up word is made of,
-// so that "rock-'n'-roll" is one word.
+// so that "rock-'n'-roll" is one word; and combining marks, which belong to
+// the letter before them (the stress mark of "Настоя́щая").
 bool isWordCharacter(char16_t c);
 
 struct WordSpan {
@@ -45,10 +48,11 @@ inline bool isNoteTarget(const Position& target)
     return target.body > 0;
 }
 
-// The text of the note that starts at `target`: its paragraphs (its own title
-// included) up to the next title of the contents list or the next paragraph
-// a link leads to, joined by line feeds; at most about `limit` characters,
+// The note that starts at `target` as a popup shows it: its paragraphs (its
+// own title included) up to the next title of the contents list or the next
+// paragraph a link leads to, the text ones joined by line feeds, its
+// pictures where they stand; at most about `limit` characters of text,
 // since no popup shows more.
-std::u16string noteText(Book& book, const FileState* contents, const Position& target, std::size_t limit);
+PopupContent noteContent(Book& book, const FileState* contents, const Position& target, std::size_t limit);
 
 }

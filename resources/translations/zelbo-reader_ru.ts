@@ -534,6 +534,18 @@ Build %s</source>
         <source>&apos;%s&apos; has no body to show</source>
         <translation>В «%s» нет текста для показа</translation>
     </message>
+    <message>
+        <source>Can&apos;t add dictionary: %s: a path containing &quot;?&quot; cannot be stored in the list</source>
+        <translation>Не удаётся добавить словарь: %s: путь, содержащий «?», нельзя сохранить в списке</translation>
+    </message>
+    <message>
+        <source>Not found: %s — nearest: %s</source>
+        <translation>Не найдено: %s — ближайшее: %s</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Не найдено</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>

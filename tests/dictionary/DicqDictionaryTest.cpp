@@ -218,6 +218,9 @@ TEST(DicqDictionaryTest, WordsBeforeTheFirstAndAfterTheLastHeadword)
     ASSERT_TRUE(dicq.lookup(u"MMM", entry, kind)) << "case does not count";
     EXPECT_EQ(entry, 0);
     EXPECT_EQ(kind, LookupKind::Exact);
+    ASSERT_TRUE(dicq.lookup(u"n\u030Dnn", entry, kind)) << "nor do stress marks";
+    EXPECT_EQ(entry, 1);
+    EXPECT_EQ(kind, LookupKind::Exact);
 }
 
 TEST(DicqDictionaryTest, ManyBlocksFindEveryHeadwordAndEveryLine)

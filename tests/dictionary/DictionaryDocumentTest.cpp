@@ -86,13 +86,27 @@ TEST_F(DictionaryDocumentTest, LookupGivesTheEntrysFirstLine)
     struct Case {
         std::u16string word;
         std::int32_t line;
+        int kind; // what answer() tells of the entry
+        std::u16string headword;
     };
-    const Case cases[] = { { u"books", 0 }, { u"Cat", 5 }, { u"dogs", 7 }, { u"aardvark", 0 }, { u"inks", 9 } };
+    const Case cases[] = {
+        { u"books", 0, LookupKind::Exact, u"book" }, // a stem
+        { u"Cat", 5, LookupKind::Exact, u"cat" },
+        { u"dogs", 7, LookupKind::Exact, u"dog /dɒg/ n." },
+        { u"aardvark", 0, LookupKind::BeforeFirst, u"book" },
+        { u"inks", 9, LookupKind::Exact, u"ink" },
+        { u"cow", 5, LookupKind::Nearest, u"cat" },
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.word.begin(), c.word.end()));
         Position position { 3, 4, 5 };
         ASSERT_TRUE(m_document->lookupWord(c.word, position));
         EXPECT_EQ(position, (Position { c.line, 0, 0 }));
+        const auto answer = m_document->answer(c.word);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->position, position);
+        EXPECT_EQ(answer->kind, c.kind);
+        EXPECT_EQ(answer->headword, c.headword);
     }
     EXPECT_EQ(m_document->bodyCount(), 1);
     EXPECT_EQ(m_document->format(), -1);

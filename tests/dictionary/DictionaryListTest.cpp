@@ -122,15 +122,18 @@ TEST_F(DictionaryListEditorTest, AddingAValidFileAndSelectingIt)
     EXPECT_EQ(storedValue(m_settings), "/a?*" + m_valid);
 }
 
-TEST_F(DictionaryListEditorTest, AddingAnInvalidFileSaysWhyAndChangesNothing)
+TEST_F(DictionaryListEditorTest, AFileThatCannotBeAddedSaysWhyAndChangesNothing)
 {
     store(m_settings, "*/a");
     DictionaryListEditor editor(m_settings);
+    // A good dictionary whose path the '?'-separated list cannot hold.
+    const std::string questioned = test::writeDicq(m_folder, "what?.dicq", test::dicqOf({ { u"word", "word" } })).string();
     struct Case {
         std::string path;
         std::string message;
     };
     const Case cases[] = {
+        { questioned, "Can't add dictionary: " + questioned + ": a path containing \"?\" cannot be stored in the list" },
         { m_invalid, "Can't open dictionary: " + m_invalid + ": Invalid dictionary file" },
         { m_folder.path().string() + "/missing.dicq",
             "Can't open dictionary: " + m_folder.path().string() + "/missing.dicq: File not found" },
@@ -143,6 +146,8 @@ TEST_F(DictionaryListEditorTest, AddingAnInvalidFileSaysWhyAndChangesNothing)
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(editor.items().size(), 1u);
     }
+    editor.apply(m_settings, std::nullopt);
+    EXPECT_EQ(storedValue(m_settings), "*/a");
 }
 
 TEST_F(DictionaryListEditorTest, CancelStoresNothing)

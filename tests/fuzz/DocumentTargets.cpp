@@ -177,7 +177,7 @@ void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
         }
     }
     for (const Position& note : targets)
-        noteText(*book, &book->fileState(), note, 4096);
+        noteContent(*book, &book->fileState(), note, 4096);
 }
 
 }

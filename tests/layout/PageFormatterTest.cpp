@@ -540,7 +540,8 @@ TEST(PageGeometryTest, OrientationTransforms)
         geometry.compute({ 0, 0, W, H }, c.orientation, 2, 6, true);
         EXPECT_EQ(geometry.pageWidth, c.pageWidth);
         EXPECT_EQ(geometry.pageHeight, c.pageHeight);
-        EXPECT_EQ(geometry.textHeight, c.pageHeight - 6);
+        // The strip's 6 pixels and the 4 its page number rises above them.
+        EXPECT_EQ(geometry.textHeight, c.pageHeight - 10) << c.orientation;
         EXPECT_EQ(geometry.columnWidth, c.pageWidth / 2);
         EXPECT_EQ(geometry.pageToScreen({ 0, 0 }), c.pageOrigin) << c.orientation;
         EXPECT_EQ(geometry.screenToPage({ 10, 20 }), c.tap) << c.orientation;
@@ -556,6 +557,19 @@ TEST(PageGeometryTest, OrientationTransforms)
             EXPECT_EQ(geometry.screenToPage(s), corner);
         }
         EXPECT_EQ(geometry.screenRectToPage(screen), page) << c.orientation;
+    }
+
+    // The bottom margin counts when it keeps the text further up, and only
+    // while the strip shows.
+    struct Margin {
+        std::int32_t bottomMargin;
+        bool showProgress;
+        std::int32_t textHeight;
+    };
+    for (const Margin& m : { Margin { 0, true, H - 10 }, Margin { 25, true, H - 25 }, Margin { 25, false, H } }) {
+        PageGeometry geometry;
+        geometry.compute({ 0, 0, W, H }, 0, 1, m.bottomMargin, m.showProgress);
+        EXPECT_EQ(geometry.textHeight, m.textHeight) << m.bottomMargin << " " << m.showProgress;
     }
 
     PageGeometry tiny;

@@ -215,8 +215,14 @@ TEST_F(PagePainterTest, PopupFrameIsBlackAroundItsLines)
     auto texts = draws(Kind::Text);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0].text, u"note");
-    EXPECT_EQ(texts[0].x, 13); // inside the frame, margin 2
+    // Inside the frame, its padding from it on the left and at the top.
+    EXPECT_EQ(texts[0].x, 10 + 1 + PopupPadding);
+    EXPECT_EQ(texts[0].y, 10 + 1 + PopupPadding);
     EXPECT_EQ(texts[0].color, 0x0000FFu);
+    // The padding is the page's background, not what was under the popup.
+    auto fills = draws(Kind::Fill);
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
+        [](const RecordedDraw& fill) { return fill.rect == Rect { 11, 11, 59, 11 + PopupPadding }; }));
 }
 
 }

@@ -23,7 +23,7 @@ protected:
         document->add(u"hhhh iiii jjjj kkkk llll mmmm");
         book = Book::forDocument(books.context, std::move(document), "select.txt");
         formatter = std::make_unique<PageFormatter>(*book);
-        geometry.compute({ 0, 0, 112, 36 }, 0, 2, 6, true);
+        geometry.compute({ 0, 0, 112, 40 }, 0, 2, 6, true);
         formatter->setGeometry(geometry.columnWidth, 3, geometry.textHeight, 2, 0);
         DrawContext context(cache, device);
         ASSERT_TRUE(formatter->formatForward(context, {}));

@@ -97,8 +97,9 @@ protected:
         settings.bottomMargin = 6;
         settings.justify = false;
         view = std::make_unique<ReadingView>(cache, device, settings, &host);
-        // 56 wide: 50-pixel lines; 36 high less the 6-pixel strip: 3 lines of 10.
-        view->resize(56, 36);
+        // 56 wide: 50-pixel lines; 40 high less the 10 the strip keeps: 3
+        // lines of 10.
+        view->resize(56, 40);
     }
     ~ReadingViewTest() override
     {
@@ -260,15 +261,15 @@ TEST_F(ReadingViewTest, RotationSwapsThePageAndRelayoutKeepsTheStart)
     settings.orientation = 900;
     settings.columns = 2;
     view->applyDisplaySettings(settings);
-    EXPECT_EQ(view->geometry().pageWidth, 36);
+    EXPECT_EQ(view->geometry().pageWidth, 40);
     EXPECT_EQ(view->geometry().pageHeight, 56);
     EXPECT_EQ(view->formatter()->columns(), 2);
-    EXPECT_EQ(view->formatter()->pageHeight(), 50);
+    EXPECT_EQ(view->formatter()->pageHeight(), 46);
     EXPECT_EQ(view->formatter()->orientation(), 900);
     EXPECT_EQ(cache.orientation(), 900);
     EXPECT_EQ(start(), (Position { 0, 10 }));
     // The entry box is measured with the rotated font of base size + 3.
-    EXPECT_EQ(view->entryBoxRect(), (Rect { 0, 20, 36, 24 + 13 }));
+    EXPECT_EQ(view->entryBoxRect(), (Rect { 0, 20, 40, 24 + 13 }));
 }
 
 TEST_F(ReadingViewTest, PagesWithoutLinesStillMove)

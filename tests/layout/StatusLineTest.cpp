@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "reading/FileState.h"
 #include "tests/layout/LayoutFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +189,55 @@ TEST(StatusLineMeasureTest, ProgressRunsToTheEndOfThePage)
     EXPECT_EQ(status.ticks[0].offset, 100);
     EXPECT_EQ(status.ticks[1].offset, 310);
     EXPECT_TRUE(status.ticks[1].bookmark);
+    // Only the body's own entries count towards whether ticks fit.
+    EXPECT_EQ(status.entryCount, 2);
+    EXPECT_EQ(status.topLevelCount, 2);
+    EXPECT_EQ(status.bookmarkCount, 1);
 
     // A dictionary article measures from the start of its first paragraph.
     status.measure(*book, { 1, 30, -1 }, { 2, 5, -1 }, &state);
     EXPECT_EQ(status.total, 180);
     EXPECT_EQ(status.current, 40);
+}
+
+// War and Peace has 173 sections in its main text and 520 notes, each a
+// top-level section of the notes body: the notes must not take the main
+// text's ticks away.
+TEST_F(StatusLinePaintTest, ABookWithManyNotesKeepsTheTicksOfItsMainText)
+{
+    ZELBO_CORPUS_FILE(path, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    auto book = Book::open(books.context, path.string());
+    ASSERT_TRUE(book);
+    const FileState& contents = book->fileState();
+    int mainSections = 0;
+    int mainTopLevel = 0;
+    for (const ContentsEntry& entry : contents.entries()) {
+        mainSections += entry.position.body == 0 ? 1 : 0;
+        mainTopLevel += entry.position.body == 0 && entry.level == 0 ? 1 : 0;
+    }
+    ASSERT_GT(contents.entryCount() - mainSections, 500);
+    ASSERT_GT(mainTopLevel, 0);
+
+    colors.setColor(ColorTable::SectionTick, 0x222222);
+    struct Case {
+        std::int32_t width;
+        int ticks; // besides the track and its 8 end marks
+    };
+    // A third of 1024 is more than the main text's entries: all of them; a
+    // third of 360 is fewer: the top-level ones.
+    const Case cases[] = { { 1024, mainSections }, { 360, mainTopLevel } };
+    for (const auto& c : cases) {
+        StatusLine status;
+        status.clockAreaWidth = 60;
+        status.measure(*book, { 0, 0, 0 }, { 20, 0, 0 }, &contents);
+        device.draws.clear();
+        PageGeometry geometry;
+        geometry.compute({ 0, 0, c.width, 600 }, 0, 1, 6, true);
+        DrawContext context(cache, device);
+        PagePainter painter(context, geometry, colors);
+        paintStatusLine(painter, { 0, 594, c.width, 600 }, status);
+        EXPECT_EQ(segments(device.draws, 0x222222).size(), 9u + static_cast<std::size_t>(c.ticks)) << c.width;
+    }
 }
 
 TEST_F(StatusLinePaintTest, TheTextAreaHoldsTheWidestTextInTheStatusFont)

@@ -51,6 +51,29 @@ TEST(LocaleTest, LanguageTagsGiveWindowsLocaleIdentifiers)
     EXPECT_NE(defaultLocaleId(), 0u);
 }
 
+TEST(LocaleTest, CombiningMarksAreDroppedOnceTheyHaveComposed)
+{
+    struct Case {
+        std::u16string_view text;
+        std::u16string_view kept;
+    };
+    const Case cases[] = {
+        { u"Настоя\u0301щая", u"Настоящая" }, // a stress mark composes with nothing
+        { u"Настоящая", u"Настоящая" },
+        { u"и\u0306ти ее\u0308", u"йти её" }, // a decomposed "й" and "ё" stay what they are
+        { u"cafe\u0301", u"café" },
+        { u"\u0301", u"" },
+        { u"", u"" },
+        { u"\u0958", u"\u0915" }, // a letter NFC splits into a letter and a mark
+        { u"x\U0001D167y", u"xy" }, // a mark beyond the first plane
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withoutCombiningMarks(c.text), c.kept) << (&c - cases);
+    EXPECT_TRUE(isCombiningMark(u'\u0301'));
+    EXPECT_FALSE(isCombiningMark(u'я'));
+    EXPECT_FALSE(isCombiningMark(u'\xD834'));
+}
+
 TEST(LocaleTest, LowercasesWholeStrings)
 {
     EXPECT_EQ(lowercase(u"ПРИВЕТ, World Ё"), u"привет, world ё");

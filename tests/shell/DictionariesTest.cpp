@@ -95,6 +95,17 @@ TEST_F(DictionariesTest, AnAddedFileIsCheckedAndAnInvalidOneRefusedWithItsReason
     refused->accept();
     EXPECT_EQ(stored(), before);
 
+    // A dictionary at a path holding '?' would be stored as two broken entries.
+    const std::string questioned = test::writeDicq(folder, "which?.dicq", test::dicqOf({ { u"word", "word" } })).string();
+    auto unstorable = dialog(questioned);
+    QTest::mouseClick(unstorable->addButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->back(),
+        "Can't add dictionary: " + questioned + ": a path containing \"?\" cannot be stored in the list");
+    EXPECT_EQ(unstorable->list()->count(), 1);
+    unstorable->accept();
+    EXPECT_EQ(stored(), before);
+    messages->clear();
+
     // Selecting an item added meanwhile and OK makes it current.
     auto added = dialog(valid[2]);
     QTest::mouseClick(added->addButton(), Qt::LeftButton);
@@ -102,7 +113,7 @@ TEST_F(DictionariesTest, AnAddedFileIsCheckedAndAnInvalidOneRefusedWithItsReason
     added->list()->item(1)->setSelected(true);
     added->accept();
     EXPECT_EQ(loadDictionaryList(store()), (DictionaryList { { valid[0], valid[2] }, 1 }));
-    EXPECT_EQ(messages->size(), 1u);
+    EXPECT_TRUE(messages->empty());
 }
 
 TEST_F(DictionariesTest, CancelStoresNothing)

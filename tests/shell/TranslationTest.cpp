@@ -10,7 +10,9 @@
 #include "shell/Translations.h"
 #include "shell/VEZEvodi.h"
 
+#include "shell/ReaderView.h"
 #include "view/CommandIds.h"
+#include "view/PageNotices.h"
 #include "dictionary/DictionaryFormat.h"
 #include "dictionary/DictionaryList.h"
 #include "encodings/CodePageTable.h"
@@ -236,7 +238,11 @@ TEST(TranslationTest, KeptMessagesOfTheCoreAreInTheCoreCatalogue)
         fileErrorMessage(FileOpenError::Other, "a"),
         invalidDictionaryMessage("a"),
     };
-    for (const auto& path : { (folder / "missing.dicq").string(), invalid.string() }) {
+    messages.push_back(notFoundNotice());
+    messages.push_back(nearestEntryNotice(u"руку", u"zoo"));
+    const auto questioned = folder / "which?.dicq";
+    test::writeFileBytes(questioned, "not a dictionary");
+    for (const auto& path : { (folder / "missing.dicq").string(), invalid.string(), questioned.string() }) {
         DictionaryListEditor editor(store);
         Message message;
         EXPECT_FALSE(editor.add(path, {}, message));
@@ -416,6 +422,21 @@ TEST_F(RussianInterfaceTest, TheContentsNameAnUnnamedFirstBodyInRussian)
     });
     frame->dispatchCommand(command::Contents);
     EXPECT_EQ(headers, (QStringList { QStringLiteral("Основной текст"), QStringLiteral("notes") }));
+}
+
+TEST_F(RussianInterfaceTest, TheNoticesWrittenOnThePageAreInRussian)
+{
+    app().setCommandLine(QString::fromStdString(writeBook("plain.txt", 20).string()));
+    frame = std::make_unique<VEZEvodi>(context());
+    frame->resize(320, 480);
+    frame->show();
+    ASSERT_TRUE(frame->startupOpen());
+    ReaderView* view = frame->readerView();
+    ASSERT_TRUE(view);
+    view->controller().startFind(u"haystack", false);
+    view->controller().runCommand(command::FindStep);
+    EXPECT_EQ(view->controller().scene().entryText, u"Не найдено");
+    EXPECT_EQ(view->localText(nearestEntryNotice(u"руку", u"zoo")), u"Не найдено: руку — ближайшее: zoo");
 }
 
 TEST_F(RussianInterfaceTest, TheCoreMessagesAreTranslatedBeforeTheirValuesGoIn)

@@ -85,6 +85,42 @@ TEST_F(CorpusTapsTest, AWarAndPeaceNoteInThePopup)
     EXPECT_EQ(pageStart(), left);
 }
 
+// The test book's note 8 holds a portrait between its paragraphs.
+TEST_F(CorpusTapsTest, APictureOfANoteShowsInItsPopup)
+{
+    ZELBO_CORPUS_FILE(path, "fb2/fb2cng_Test_ru.fb2");
+    test::SmallPictures pictures;
+    books.context.pictures = &pictures;
+    store().writeInt("Parameters", "NotePopup", 1);
+    ASSERT_TRUE(open(path));
+    Paragraph paragraph;
+    std::optional<Position> link;
+    for (std::int32_t p = 0; p < controller->book()->paragraphCount(0) && !link; ++p) {
+        controller->book()->getParagraph(paragraph, 0, p);
+        for (const LinkTriple& each : paragraph.links) {
+            if (each.target && std::u16string_view(each.target) == u"#n_8")
+                link = Position { p, each.start, 0 };
+        }
+    }
+    ASSERT_TRUE(link);
+    goTo({ link->paragraph, 0, 0 });
+    ASSERT_TRUE(tapAt(*link));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Note);
+    EXPECT_TRUE(controller->lastTap().text.starts_with(u"Примечание 8"));
+    std::int32_t strips = 0;
+    bool textAfter = false;
+    for (const LayoutLine& line : controller->scene().popupLines) {
+        if (line.flags & LineFlag::PictureStrip) {
+            EXPECT_EQ(std::u16string_view(line.pictureId), u"Russell.jpg");
+            strips += line.height;
+        } else {
+            textAfter = strips > 0;
+        }
+    }
+    EXPECT_EQ(strips, 30);
+    EXPECT_TRUE(textAfter) << "the text after the picture shows too";
+}
+
 TEST_F(CorpusTapsTest, EnglishWordsOfTomSawyerInTheFreeDictDictionary)
 {
     ZELBO_CORPUS_FILE(book, "fb2/twain_tom_sawyer_en.fb2");
@@ -127,6 +163,38 @@ TEST_F(CorpusTapsTest, EnglishWordsOfTomSawyerInTheFreeDictDictionary)
     EXPECT_EQ(controller->book()->fileState().position(), left);
     controller->runCommand(command::Back);
     EXPECT_EQ(pageStart(), left);
+    EXPECT_TRUE(controller->lastTap().notice.empty());
+}
+
+// A Russian word in the English-Russian dictionary: its nearest headword is
+// the last one, and the page says so before showing it.
+TEST_F(CorpusTapsTest, ARussianWordInTheEnglishDictionaryIsNotFoundAndTheNearestShown)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    ZELBO_CORPUS_FILE(index, "dict/freedict-eng-rus.index");
+    const auto dictionary = folder / "freedict-eng-rus.dicq";
+    ASSERT_TRUE(test::compileDictd(index.parent_path() / "freedict-eng-rus", dictionary));
+    saveDictionaryList(store(), { dictionary.string() }, 0);
+    ASSERT_TRUE(open(book));
+    Paragraph paragraph;
+    std::int32_t p = 0;
+    for (; p < controller->book()->paragraphCount(0); ++p) {
+        controller->book()->getParagraph(paragraph, 0, p);
+        if (std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)).find(u" руку ")
+            != std::u16string_view::npos)
+            break;
+    }
+    goTo({ p, 0, 0 });
+    auto word = findOnPage(u" руку ", 1);
+    ASSERT_TRUE(word);
+    ASSERT_TRUE(tapAt(*word));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().notice, u"Not found: руку — nearest: zoo");
+    const PageFormatter& page = *controller->model().formatter();
+    ASSERT_GT(page.lines().size(), 2u);
+    EXPECT_EQ(test::lineText(page.lines()[0]).substr(0, 16), u"Not found: руку ");
+    EXPECT_EQ(page.lines()[0].count, 0);
+    EXPECT_EQ(paragraphText(pageStart()), u"zoo  /zˈuː/");
 }
 
 }

@@ -88,6 +88,28 @@ TEST_F(FindTest, FindStartsAtTheBodysStartAndFindNextWalksToTheLastMatch)
     EXPECT_EQ(host.waitCursor, 0);
 }
 
+TEST_F(FindTest, NothingFoundIsSaidInTheTypedInputBoxForTwoSeconds)
+{
+    openBook(30, { { 5, u"The needle." } });
+    find(u"haystack");
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_TRUE(controller->entryBoxVisible());
+    EXPECT_EQ(controller->scene().entryText, u"Not found");
+    controller->timerTick(ReaderTimer::EntryBox);
+    EXPECT_FALSE(controller->entryBoxVisible());
+    EXPECT_EQ(controller->scene().entryText, u"");
+
+    // Typing replaces it; a search that finds hides it.
+    find(u"haystack");
+    controller->typeText(u"1", false);
+    EXPECT_EQ(controller->scene().entryText, u"1");
+    controller->typeText(u"\t", false);
+    find(u"haystack");
+    find(u"needle");
+    EXPECT_EQ(controller->selection().length, 6);
+    EXPECT_FALSE(controller->entryBoxVisible());
+}
+
 TEST_F(FindTest, CaseMattersOnlyWithMatchCase)
 {
     openBook(30, { { 5, u"The Needle and the NEEDLE." } });

@@ -2,6 +2,9 @@
 
 #include "view/CommandIds.h"
 #include "dictionary/DictionaryList.h"
+#include "layout/ColorTable.h"
+#include "layout/PagePainter.h"
+#include "layout/PageScene.h"
 #include "reading/FileState.h"
 #include "tests/dictionary/DictionaryFixtures.h"
 #include "tests/view/ViewFixtures.h"
@@ -30,6 +33,10 @@ TEST(WordAroundTest, WordsAreLettersApostrophesAndHyphens)
         { u"a rock-'n'-roll band", 9, u"rock-'n'-roll" },
         { u"a rock-'n'-roll band", 2, u"rock-'n'-roll" },
         { u"книгами, и", 3, u"книгами" },
+        // A stress mark belongs to its word, tapped before it, on it or after it.
+        { u"«Настоя\u0301щая» книга", 3, u"Настоя\u0301щая" },
+        { u"«Настоя\u0301щая» книга", 7, u"Настоя\u0301щая" },
+        { u"«Настоя\u0301щая» книга", 9, u"Настоя\u0301щая" },
         { u"1984 was", 1, u"" },
         { u"end.", 3, u"" },
         { u"end", 5, u"" }, // past the text
@@ -60,6 +67,7 @@ std::string tapBook()
            "<a l:href=\"#nowhere\">lost</a> and long<a l:href=\"#n2\" type=\"note\">[2]</a> and untitled"
            "<a l:href=\"#n4\" type=\"note\">[4]</a>.</p>"
            "<p>The rock-'n'-roll band played.</p>"
+           "<p>Настоя\xcc\x81щая книга.</p>"
         + filler
         + "</section></body><body name=\"notes\">"
           "<section id=\"n1\"><title><p>1</p></title><p>The short note.</p><p>Its second line.</p></section>"
@@ -80,7 +88,8 @@ protected:
         test::writeFileBytes(book, tapBook());
         english = test::writeDicq(folder, "english.dicq",
             test::dicqOf({ { u"house", "house  /haus/\nдом" }, { u"rock-'n'-roll", "rock-'n'-roll\nрок-н-ролл" },
-                { u"tom", "Tom\nТом" }, { u"then", "then\nтогда" } }));
+                { u"tom", "Tom\nТом" }, { u"then", "then\nтогда" }, { u"настоящий", "настоящий\nreal" },
+                { u"настоящая", "настоящая\nreal (feminine)" } }));
         other = test::writeDicq(folder, "other.dicq",
             test::dicqOf({ { u"house", "house\nmaison" }, { u"zebra", "zebra\nzèbre" } }));
     }
@@ -252,6 +261,112 @@ TEST_F(TapsTest, WithNotePopupANoteShowsOverThePageWhichStays)
     EXPECT_EQ(pageStart(), left);
 }
 
+TEST_F(TapsTest, EscapeClosesAPopupAndDoesNothingElse)
+{
+    store().writeInt("Parameters", "NotePopup", 1);
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+    ASSERT_TRUE(controller->model().popupVisible());
+    EXPECT_TRUE(controller->keyDown(0x1B, false, false));
+    EXPECT_FALSE(controller->model().popupVisible());
+    EXPECT_FALSE(host.queue.takeFirst()) << "the dictionary-leaving command waits for the next Escape";
+    EXPECT_EQ(pageStart(), left);
+}
+
+TEST_F(TapsTest, APopupsTextIsNeverSmallerThanTheInterfacesAndKeepsOffItsFrame)
+{
+    store().writeInt("Parameters", "NotePopup", 1);
+    struct Case {
+        std::int32_t interfaceSize; // pixels; 0 unknown
+        int sizeDelta; // from the text's 12, the default
+    };
+    const Case cases[] = { { 0, -2 }, { 6, -2 }, { 11, -1 }, { 15, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interfaceSize);
+        start();
+        controller->setInterfaceFontSize(c.interfaceSize);
+        ASSERT_TRUE(open(book));
+        ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+        const auto lines = controller->scene().popupLines;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(CharAttribute::sizeDelta(lines.front().attributes[0]), c.sizeDelta);
+        // The lines keep the padding from the frame on every side.
+        const Rect popup = controller->model().popupRect();
+        std::int32_t height = 0;
+        std::int32_t width = 0;
+        for (const LayoutLine& line : lines) {
+            height += line.height;
+            std::int32_t right = line.x;
+            for (std::int32_t advance : line.advances)
+                right += advance;
+            width = std::max(width, right);
+        }
+        EXPECT_EQ(popup.bottom - popup.top, height + 2 * (1 + PopupPadding));
+        EXPECT_EQ(popup.right - popup.left, width + 2 * (1 + PopupPadding));
+    }
+    EXPECT_EQ(popupSizeDelta(12, 40), 28);
+    EXPECT_EQ(popupSizeDelta(12, 100), 31) << "as far as an attribute word goes";
+}
+
+TEST_F(TapsTest, APictureInANoteShowsInThePopupBetweenItsParagraphs)
+{
+    test::SmallPictures pictures; // 60 x 30
+    books.context.pictures = &pictures;
+    store().writeInt("Parameters", "NotePopup", 1);
+    const auto pictured = folder / "pictured.fb2";
+    test::writeFileBytes(pictured,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<body><section><p>A pictured note<a l:href=\"#n1\" type=\"note\">[1]</a> here.</p></section></body>"
+        "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>A picture below:</p>"
+        "<p><image l:href=\"#vin.png\"/></p><p>And text after it.</p></section>"
+        "<section id=\"n2\"><title><p>2</p></title><p>The next note.</p></section></body>"
+        "<binary id=\"vin.png\" content-type=\"image/png\">AAAA</binary></FictionBook>");
+    ASSERT_TRUE(open(pictured));
+    ASSERT_TRUE(tapAt(found(u"[1]", 1)));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Note);
+    EXPECT_EQ(controller->lastTap().text, u"1\nA picture below:\nAnd text after it.");
+
+    // The text before the picture, its strips in the middle of the popup, the text after it.
+    std::vector<std::u16string> order;
+    std::int32_t stripHeight = 0;
+    const auto lines = controller->scene().popupLines;
+    const Rect popup = controller->model().popupRect();
+    const std::int32_t inner = popup.right - popup.left - 2 * (1 + PopupPadding);
+    for (const LayoutLine& line : lines) {
+        if (line.flags & LineFlag::PictureStrip) {
+            if (order.empty() || order.back() != u"[picture]")
+                order.push_back(u"[picture]");
+            stripHeight += line.height;
+            EXPECT_EQ(line.x, (inner - 60) / 2);
+        } else {
+            order.push_back(test::lineText(line));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string> { u"1", u"A picture below:", u"[picture]", u"And text after it." }));
+    EXPECT_EQ(stripHeight, 30);
+
+    // Painted, the picture is drawn inside the popup.
+    RecordingDevice painted;
+    DrawContext context(cache, painted);
+    ColorTable colors;
+    const ReadingView& view = controller->model();
+    paintPage(context, view.geometry(), colors, controller->scene(), view.geometry().clientRect);
+    std::int32_t drawn = 0;
+    for (const RecordedDraw& draw : painted.draws) {
+        if (draw.kind != RecordedDraw::Kind::Picture)
+            continue;
+        drawn += draw.rect.bottom - draw.rect.top;
+        EXPECT_GE(draw.rect.left, popup.left + 1 + PopupPadding);
+        EXPECT_LE(draw.rect.right, popup.right - 1 - PopupPadding);
+        EXPECT_GE(draw.rect.top, popup.top + 1 + PopupPadding);
+        EXPECT_LE(draw.rect.bottom, popup.bottom - 1 - PopupPadding);
+    }
+    EXPECT_EQ(drawn, 30);
+}
+
 TEST_F(TapsTest, TapZonesTurnPagesAtTheSidesButNotOverALink)
 {
     store().writeInt("Parameters", "UseDictionary", 0);
@@ -351,6 +466,77 @@ TEST_F(TapsTest, ASpaceBeforeAWordLooksItUpACommaAfterItNothing)
     ASSERT_TRUE(tapAt(found(u"rock", 6)));
     EXPECT_EQ(controller->lastTap().text, u"rock-'n'-roll");
     EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
+}
+
+// The text of the lines at the top of the page that cover no character
+// (what the page says above a dictionary article), a space between lines.
+std::u16string headingOf(const PageFormatter& page)
+{
+    std::u16string text;
+    for (const LayoutLine& line : page.lines()) {
+        if (line.count != 0 || line.position != page.start())
+            break;
+        text += (text.empty() ? u"" : u" ") + test::lineText(line);
+    }
+    return text;
+}
+
+TEST_F(TapsTest, AWordTheDictionaryLacksShowsTheNearestEntryAndSaysSo)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    const Position left = pageStart();
+    struct Case {
+        std::u16string_view tapped; // its first letter is tapped
+        std::u16string_view notice;
+        std::u16string_view article; // its first line, shown below the notice
+    };
+    const Case cases[] = {
+        { u"saw", u"Not found: saw — nearest: rock-'n'-roll", u"rock-'n'-roll" },
+        { u"and", u"Not found: and — nearest: house", u"house  /haus/" }, // before the first headword
+        { u"house", u"", u"house  /haus/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tapped.begin(), c.tapped.end()));
+        ASSERT_TRUE(tapAt(found(c.tapped)));
+        ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+        EXPECT_EQ(controller->lastTap().notice, c.notice);
+        const PageFormatter& page = *controller->model().formatter();
+        EXPECT_EQ(headingOf(page), c.notice);
+        EXPECT_EQ(paragraphText(pageStart()), c.article);
+        // The first line with text of the page's own is the article's.
+        auto first = std::find_if(page.lines().begin(), page.lines().end(), [](const LayoutLine& line) { return line.count > 0; });
+        ASSERT_NE(first, page.lines().end());
+        EXPECT_EQ(test::lineText(*first), c.article);
+        if (!c.notice.empty()) {
+            // A tap on the notice is a tap on nothing.
+            const Position shown = pageStart();
+            tap(controller->model().geometry().pageToScreen({ 20, page.lines().front().height / 2 }));
+            EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
+            EXPECT_EQ(pageStart(), shown);
+        }
+        controller->runCommand(command::Back);
+        ASSERT_EQ(pageStart(), left);
+    }
+
+    // A word typed on the article's page goes to its entry without the notice.
+    ASSERT_TRUE(tapAt(found(u"saw")));
+    ASSERT_FALSE(headingOf(*controller->model().formatter()).empty());
+    controller->typeText(u"rock", false);
+    EXPECT_EQ(paragraphText(pageStart()), u"rock-'n'-roll");
+    EXPECT_EQ(headingOf(*controller->model().formatter()), u"");
+}
+
+TEST_F(TapsTest, AStressedWordIsLookedUpWholeWithoutItsMark)
+{
+    configure({ english.string() }, 0);
+    ASSERT_TRUE(open(book));
+    // Tapped on the letters after the mark: once the word was cut there.
+    ASSERT_TRUE(tapAt(found(u"щая")));
+    ASSERT_EQ(controller->lastTap().kind, Kind::Word);
+    EXPECT_EQ(controller->lastTap().text, u"Настоящая");
+    EXPECT_EQ(controller->lastWord(), u"Настоящая");
+    EXPECT_EQ(paragraphText(pageStart()), u"настоящая");
 }
 
 TEST_F(TapsTest, ChoosingAnotherDictionaryLooksTheLastWordUpInIt)

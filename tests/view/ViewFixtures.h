@@ -6,6 +6,7 @@
 #include "view/ReaderControllerHost.h"
 
 #include "dictionary/DictionaryCompiler.h"
+#include "document/Picture.h"
 #include "reading/Book.h"
 #include "tests/layout/LayoutFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -56,6 +57,19 @@ public:
     int dialogs { 0 };
     CommandQueue queue;
     std::vector<std::string> messages;
+};
+
+// Every picture decodes to at most 60 x 30 pixels, whatever its bytes.
+class SmallPictures final : public PictureDecoder {
+public:
+    std::shared_ptr<const Picture> decode(const std::vector<unsigned char>&, std::string_view, std::int32_t maxWidth,
+        std::int32_t maxHeight, std::int32_t) override
+    {
+        auto picture = std::make_shared<Picture>();
+        picture->width = std::min(maxWidth, 60);
+        picture->height = std::min(maxHeight, 30);
+        return picture;
+    }
 };
 
 // A reading view at 240x320 with the fixed-metrics fonts, over books opened

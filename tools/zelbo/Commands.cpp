@@ -61,7 +61,7 @@ constexpr Command Commands[] = {
         runRender },
     { "tap",
         "what a tap at a point of a page does, as the reader does it with the real fonts: the link followed and "
-        "the position it goes to, the note or bookmark text shown, the word looked up and its article's first line",
+        "the position it goes to, the note or bookmark text shown, the word looked up, the notice shown when the dictionary lacks it, and its article's first line",
         "zelbo tap BOOK X,Y [--from P:O[:B]] [--size WxH] [--dict DICT] [--note-popup 0|1] [--tap-zones 0|1] "
         "[--config-dir DIR]",
         runTap },

@@ -146,6 +146,47 @@ TEST_F(RenderCommandTest, TextIsDrawnWithTheDevicesPixels)
     }
 }
 
+// Pages of War and Peace around its page 126 whose lines fill the text area
+// to its last pixel: in every orientation the last line ends above the
+// status strip and the page number that rises 4 pixels above it, so the 4
+// rows above the strip, left of the page number, hold no ink.
+TEST_F(RenderCommandTest, TheLastLineEndsAboveTheStatusStripInEveryOrientation)
+{
+    ZELBO_CORPUS_FILE(book, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
+    constexpr int Pages = 4;
+    for (int rotation : { 900, 2700, 0, 1800 }) {
+        // 706 pixels of page height: the 700 that the strip's 6 once left are
+        // 50 lines of the 14-pixel default font.
+        const bool landscape = rotation == 900 || rotation == 2700;
+        auto out = folder / ("full" + std::to_string(rotation) + ".png");
+        auto result = render(book, "-o '" + out.string() + "' --size " + (landscape ? "706x600" : "600x706")
+                + " --rotate " + std::to_string(rotation) + " --from 1280:0 --pages " + std::to_string(Pages));
+        ASSERT_EQ(result.status, 0) << result.output;
+        int nearTheBand = 0;
+        for (int page = 1; page <= Pages; ++page) {
+            const auto path = page == 1 ? out : folder / ("full" + std::to_string(rotation) + "-" + std::to_string(page) + ".png");
+            QImage image = QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(image.isNull()) << path;
+            // Turned back upright: 600 wide, 706 high.
+            image = image.transformed(QTransform().rotate(rotation / 10.0));
+            ASSERT_EQ(image.size(), QSize(600, 706));
+            const int strip = image.height() - 6;
+            auto inked = [&](int y) {
+                int count = 0;
+                for (int x = 0; x < image.width() - 100; ++x)
+                    count += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+                return count;
+            };
+            for (int y = strip - 4; y < strip; ++y)
+                EXPECT_EQ(inked(y), 0) << "row " << y << " of page " << page << " turned " << rotation;
+            // The text comes down to the band: the test would see a line there.
+            for (int y = strip - 10; y < strip - 4; ++y)
+                nearTheBand += inked(y) > 0 ? 1 : 0;
+        }
+        EXPECT_GT(nearTheBand, 0) << rotation;
+    }
+}
+
 TEST_F(RenderCommandTest, PicturesTurnWithThePage)
 {
     // A picture twice as wide as high, red on the left and blue on the right.

@@ -90,10 +90,29 @@ TEST_F(TapCommandTest, AWordShowsItsArticleAndAnExternalLinkBeeps)
 {
     EXPECT_EQ(tap(2, "--dict " + quoted(dictionary)), "page\t0:0:0\nword\thouse\t3:0:-1\narticle\thouse  /haus/\n");
     EXPECT_EQ(tap(3), "page\t0:0:0\nlink\thttp://example.org/\texternal (beep)\n");
+    // A dictionary without the word: its nearest entry, and the notice above it.
+    auto homeOnly = folder / "home.txt";
+    test::writeFileBytes(homeOnly, "home\thome\\nдом, жилище\n");
+    auto homeDictionary = folder / "home.dicq";
+    ASSERT_EQ(zelbo("dict build --from tab --locale en " + quoted(homeOnly) + " -o " + quoted(homeDictionary)).status, 0);
+    EXPECT_EQ(tap(2, "--dict " + quoted(homeDictionary)),
+        "page\t0:0:0\nword\thouse\t0:0:-1\nnotice\tNot found: house — nearest: home\narticle\thome\n");
     // Without a dictionary the reader's message.
     EXPECT_EQ(tap(2), "page\t0:0:0\nword\thouse\tnot found\n");
     EXPECT_NE(tap(2, {}, true).find("Error: No dictionaries found. Please add at least one in Options->Dictionaries\n"),
         std::string::npos);
+}
+
+TEST_F(TapCommandTest, ADictionaryPathTheListCannotHoldIsRefused)
+{
+    const auto questioned = folder / "words?.dicq";
+    std::filesystem::copy_file(dictionary, questioned);
+    auto [x, y] = starts[2];
+    auto result = zelbo("tap " + quoted(book) + " " + std::to_string(x) + "," + std::to_string(y)
+            + " --size 300x400 --dict " + quoted(questioned),
+        true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("cannot hold a path containing '?'"), std::string::npos) << result.output;
 }
 
 TEST_F(TapCommandTest, APointOutsideTheWindowIsAUsageError)

@@ -18,6 +18,8 @@
 #include "reading/Book.h"
 #include "sources/ArchivePath.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -182,6 +184,8 @@ void report(const ReaderController& view, Book& book, std::string& out)
         return;
     case Kind::Word:
         out += "word\t" + utf8(tap.text) + '\t' + formatPosition(tap.position) + '\n';
+        if (!tap.notice.empty())
+            out += "notice\t" + utf8(tap.notice) + '\n';
         out += "article\t" + lineOf(book, tap.position) + '\n';
         return;
     }
@@ -203,6 +207,8 @@ int runTap(std::span<const std::string> words)
     SettingsStore& store = pages.settings();
     if (options->dictionary) {
         const std::string path = std::filesystem::absolute(*options->dictionary).string();
+        if (!storablePath(path))
+            return failure("the dictionary list cannot hold a path containing '?': " + path);
         DictionaryList list = loadDictionaryList(store);
         auto known = std::find(list.paths.begin(), list.paths.end(), path);
         if (known == list.paths.end())
@@ -229,6 +235,8 @@ int runTap(std::span<const std::string> words)
         keys.load(store);
         ReaderController view(host, store, keys, context.fonts, device);
         view.setHunspellFolders(systemHunspellFolders());
+        // Popups are no smaller than the interface's text, as in the reader.
+        view.setInterfaceFontSize(QFontInfo(QGuiApplication::font()).pixelSize());
         view.start(options->width, options->height);
         view.setBook(std::move(book));
         view.model().goToPosition(options->from);
