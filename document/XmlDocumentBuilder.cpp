@@ -42,6 +42,20 @@ std::string_view localName(std::string_view name)
     return bar == std::string_view::npos ? name : name.substr(bar + 1);
 }
 
+// A link's or picture's target. Books in the wild bind the link prefix to a
+// misspelt namespace ("http://www.w3.org//xlink") or give a bare href; an
+// href of any namespace serves when the proper one is absent.
+const char* hrefAttribute(const char** attributes)
+{
+    if (const char* href = attribute(attributes, XLinkHref))
+        return href;
+    for (const char** a = attributes; a && a[0]; a += 2) {
+        if (localName(a[0]) == "href")
+            return a[1];
+    }
+    return nullptr;
+}
+
 int clampIndent(std::int32_t indent)
 {
     return std::clamp(indent, 0, MaxIndent);
@@ -327,7 +341,7 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
     if (flags & StyleFlag::Link) {
         const char* type = attribute(attributes, "type");
         applyRow(type && std::string_view(type) == "note" ? *m_footnoteRow : *m_linkRow);
-        const char* href = attribute(attributes, XLinkHref);
+        const char* href = hrefAttribute(attributes);
         m_linkTarget = href ? poolCopy(href) : nullptr;
         m_linkStart = m_paraChars;
     }
@@ -347,7 +361,7 @@ void XmlDocument::Builder::startElement(const char* name, const char** attribute
         }
     }
     if (flags & StyleFlag::Picture) {
-        const char* href = attribute(attributes, XLinkHref);
+        const char* href = hrefAttribute(attributes);
         if (href && href[0] == '#') {
             addPictureParagraph(utf8ToUtf16(href + 1));
             m_offset += PictureParagraphLength;

@@ -827,6 +827,11 @@ TEST_F(XmlDocumentTest, UndeclaredLinkPrefixesReadAsXLink)
             "<FictionBook xmlns:q=\"http://www.w3.org/1999/xlink\"><body><p><a q:href=\"#n1\">1</a></p></body>"
             "</FictionBook>" },
         { "default namespace and l: declared", book("<body><p><a l:href=\"#n1\">1</a></p></body>") },
+        // As some real books have it: the link prefix bound to a misspelt namespace, or no prefix at all.
+        { "l: bound to a misspelt namespace",
+            "<FictionBook xmlns:l=\"http://www.w3.org//xlink\"><body><p><a l:href=\"#n1\">1</a></p></body>"
+            "</FictionBook>" },
+        { "bare href", "<FictionBook><body><p><a href=\"#n1\">1</a></p></body></FictionBook>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -837,6 +842,12 @@ TEST_F(XmlDocumentTest, UndeclaredLinkPrefixesReadAsXLink)
         ASSERT_EQ(paragraph.links.size(), 1u);
         EXPECT_EQ(std::u16string(paragraph.links[0].target), u"#n1");
     }
+    // A picture's target is found the same way.
+    Loaded picture = load("<FictionBook xmlns:l=\"http://www.w3.org//xlink\"><body><p>a</p><image l:href=\"#p\"/>"
+                          "</body></FictionBook>");
+    ASSERT_TRUE(picture.ok);
+    ASSERT_EQ(picture->paragraphCount(0), 2);
+    EXPECT_TRUE(picture.paragraph(0, 1).flags & ParagraphFlag::Picture);
     // A prefix nobody binds names no link.
     Loaded other = load("<FictionBook><body><p><a zz:href=\"#n1\">1</a></p></body></FictionBook>");
     ASSERT_TRUE(other.ok);
