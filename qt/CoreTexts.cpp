@@ -17,6 +17,7 @@ constexpr const char* CoreTextIds[] = {
     // Errors reported while opening a book or an archive.
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open file '%s'"),
     QT_TRANSLATE_NOOP("CoreTexts", "No file name provided on the command line, and no recent files found."),
+    QT_TRANSLATE_NOOP("CoreTexts", "One book opens at a time; not opened: %s"),
     QT_TRANSLATE_NOOP("CoreTexts", "Can't open zip file"),
     QT_TRANSLATE_NOOP("CoreTexts", "Invalid or unsupported ZIP file"),
     QT_TRANSLATE_NOOP("CoreTexts", "Invalid or unsupported PDB file"),

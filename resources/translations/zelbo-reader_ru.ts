@@ -518,6 +518,10 @@ Build %s</source>
         <source>Main</source>
         <translation>Основной текст</translation>
     </message>
+    <message>
+        <source>One book opens at a time; not opened: %s</source>
+        <translation>Открывается одна книга за раз; не открыты: %s</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>
@@ -618,6 +622,39 @@ Build %s</source>
     <message>
         <source>Display gamma:</source>
         <translation>Гамма экрана:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::CommandLineHelp</name>
+    <message>
+        <source>Usage: zelbo-reader [BOOK]
+       zelbo-reader -d
+Shows an e-book a page at a time: FictionBook 2, plain text in any code page,
+Palm DOC, and these inside ZIP archives.
+
+  BOOK       the book to open; a book inside an archive is named
+             archive.zip\folder\book.fb2. Without one, the book read last.
+  -d         show the dictionary
+  --help     show this help and end
+  --version  show the version and end
+  --         what follows is a book, even when it starts with &quot;-&quot;
+
+A start hands its book to the reader already running, which opens it.
+</source>
+        <translation>Использование: zelbo-reader [КНИГА]
+       zelbo-reader -d
+Показывает электронную книгу по странице: FictionBook 2, простой текст в любой
+кодировке, Palm DOC, а также их же внутри архивов ZIP.
+
+  КНИГА      книга, которую открыть; книга внутри архива называется
+             архив.zip\папка\книга.fb2. Без неё открывается последняя читанная.
+  -d         показать словарь
+  --help     показать эту справку и завершиться
+  --version  показать версию и завершиться
+  --         то, что дальше, — книга, даже если начинается с «-»
+
+Запуск передаёт книгу уже работающей программе, и та открывает её.
+</translation>
     </message>
 </context>
 <context>
