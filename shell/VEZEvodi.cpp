@@ -593,8 +593,11 @@ bool VEZEvodi::startupOpen()
     } else {
         setWindowTitle(toQString(fileNamePart(path)));
     }
-    // Said once the first book shows.
-    reportNotOpened(notOpened);
+    // Said from the event loop once the first book shows: start-up may run
+    // before the loop does, where a message box would keep a termination
+    // signal waiting.
+    if (!notOpened.isEmpty())
+        QMetaObject::invokeMethod(this, [this, notOpened] { reportNotOpened(notOpened); }, Qt::QueuedConnection);
     return true;
 }
 

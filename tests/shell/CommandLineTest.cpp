@@ -81,6 +81,9 @@ TEST_F(CommandLineFrameTest, TwoPathsAtStartUpOpenTheFirstAndNameTheRest)
     VEZEvodi frame(context());
     ASSERT_TRUE(frame.startupOpen());
     EXPECT_EQ(frame.readerView()->book()->path(), first.string());
+    // Said from the event loop, once the book shows.
+    EXPECT_TRUE(messages->empty());
+    ASSERT_TRUE(test::runEventsUntil([&] { return !messages->empty(); }));
     EXPECT_EQ(*messages, std::vector<std::string> { notOpenedMessage("'" + second.string() + "', 'c.txt'") });
     EXPECT_EQ(FileState::recentFiles(8, store()).paths, std::vector<std::string> { first.string() });
 }
