@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelbo {
@@ -144,7 +146,15 @@ void ButtonsDialog::keySelected()
         m_typedWarning->setText(tr("Typed go-to (25g, 50%, 3L) uses %1: while it is listed here, it no longer types.")
                                     .arg(localMessage(keyLabel(code))));
     }
+    if (typed != m_typedWarning->isHidden())
+        return;
     m_typedWarning->setVisible(typed);
+    // The dialog grows to show the warning where the screen has room, and
+    // scrolls to it where it has not.
+    if (typed && isVisible()) {
+        fitToScreen();
+        QTimer::singleShot(0, this, [this] { scrollArea()->ensureWidgetVisible(m_typedWarning); });
+    }
 }
 
 void ButtonsDialog::grabKey()
