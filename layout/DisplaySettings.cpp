@@ -4,25 +4,40 @@
 
 namespace zelbo {
 
+namespace {
+
+// The stored value when it lies in minimum..maximum, else the default.
+std::int32_t settingWithin(const SettingsStore& store, const settings::IntSetting& setting, std::int32_t minimum,
+    std::int32_t maximum)
+{
+    const std::int32_t value = getSetting(store, setting);
+    return value >= minimum && value <= maximum ? value : setting.defaultValue;
+}
+
+}
+
 DisplaySettings DisplaySettings::read(const SettingsStore& store)
 {
     DisplaySettings s;
     s.fontFace = getSetting(store, settings::FontFace);
-    s.fontSize = getSetting(store, settings::FontSize);
+    // No face of that name: the one the reader starts with.
+    if (s.fontFace.find_first_not_of(" \t") == std::string::npos)
+        s.fontFace = settings::FontFace.defaultValue;
+    s.fontSize = settingWithin(store, settings::FontSize, SmallestFontSize, LargestFontSize);
     s.fontBold = getSetting(store, settings::FontBold) != 0;
     s.clearType = getSetting(store, settings::FontCleartype) != 0;
     s.orientation = getSetting(store, settings::Orientation);
     if (s.orientation != 0 && s.orientation != 900 && s.orientation != 1800 && s.orientation != 2700)
         s.orientation = 0;
-    s.margins = getSetting(store, settings::Margins);
+    s.margins = settingWithin(store, settings::Margins, 0, LargestMargin);
     s.justify = getSetting(store, settings::Justify) != 0;
     s.hyphenate = getSetting(store, settings::Hyphenate) != 0;
-    s.bottomMargin = getSetting(store, settings::BottomMargin);
+    s.bottomMargin = settingWithin(store, settings::BottomMargin, 0, LargestMargin);
     s.columns = getSetting(store, settings::Columns);
     if (s.columns < 1 || s.columns > 4)
         s.columns = 1;
     s.showProgress = getSetting(store, settings::ShowProgress) != 0;
-    s.fontCacheSize = getSetting(store, settings::FontCacheSize);
+    s.fontCacheSize = settingWithin(store, settings::FontCacheSize, MinFontCacheSize, MaxFontCacheSize);
     return s;
 }
 

@@ -7,6 +7,17 @@ namespace zelbo {
 
 class SettingsStore;
 
+// The ranges the settings dialogs offer: the Display dialog's font size and
+// margins, and the General dialog's font cache. A stored value outside its
+// range is no value the user chose there (a size of 0 would lay the whole
+// book out in specks): it reads as the default, which the page uses and the
+// dialog shows.
+inline constexpr std::int32_t SmallestFontSize = 1;
+inline constexpr std::int32_t LargestFontSize = 50;
+inline constexpr std::int32_t LargestMargin = 50;
+inline constexpr std::int32_t MinFontCacheSize = 2;
+inline constexpr std::int32_t MaxFontCacheSize = 32;
+
 // The display settings of the "Parameters" section that the reading view
 // works from, with their defaults.
 struct DisplaySettings {
@@ -23,8 +34,10 @@ struct DisplaySettings {
     bool showProgress { true };
     std::int32_t fontCacheSize { 6 };
 
-    // Reads every value with its default; "Columns" outside 1..4 reads as 1
-    // and an orientation other than the four turns as 0.
+    // Reads every value with its default, which also stands for a value
+    // outside its range: "Columns" outside 1..4 reads as 1, an orientation
+    // other than the four turns as 0, an empty "FontFace" is the default
+    // face, and so on for the numbers above.
     static DisplaySettings read(const SettingsStore& store);
 
     friend bool operator==(const DisplaySettings&, const DisplaySettings&) = default;

@@ -5,20 +5,29 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QString>
 
 #include <algorithm>
 
 namespace zelbo {
 
+namespace {
+
+// The face when it is installed, then the fallback.
+QStringList familiesFor(const QString& face)
+{
+    if (!face.isEmpty() && QFontDatabase::hasFamily(face))
+        return { face, QString::fromLatin1(QtFontBackend::FallbackFace) };
+    return { QString::fromLatin1(QtFontBackend::FallbackFace) };
+}
+
+}
+
 std::unique_ptr<PlatformFont> QtFontBackend::createFont(const FontRequest& request)
 {
     QFont font;
-    const QString face = toQString(request.face);
-    if (!face.isEmpty() && QFontDatabase::hasFamily(face))
-        font.setFamilies({ face, QString::fromLatin1(FallbackFace) });
-    else
-        font.setFamilies({ QString::fromLatin1(FallbackFace) });
+    font.setFamilies(familiesFor(toQString(request.face)));
     font.setPixelSize(std::max(request.size, 1));
     font.setWeight(request.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(request.italic);
@@ -30,8 +39,11 @@ std::unique_ptr<PlatformFont> QtFontBackend::createFont(const FontRequest& reque
 
 QString QtFontBackend::familyFor(std::string_view face)
 {
-    const QString family = toQString(face);
-    return !family.isEmpty() && QFontDatabase::hasFamily(family) ? family : QString::fromLatin1(FallbackFace);
+    // The family Qt matches, which is another one still when not even the
+    // fallback is installed.
+    QFont font;
+    font.setFamilies(familiesFor(toQString(face)));
+    return QFontInfo(font).family();
 }
 
 }

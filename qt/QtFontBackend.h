@@ -19,7 +19,8 @@ public:
     std::unique_ptr<PlatformFont> createFont(const FontRequest& request) override;
 
     // The family the fonts of a configured face are made of: the face when it
-    // is installed, the fallback otherwise.
+    // is installed, the fallback otherwise (or the family the font
+    // configuration puts in the fallback's place).
     static QString familyFor(std::string_view face);
 };
 

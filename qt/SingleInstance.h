@@ -18,7 +18,8 @@ namespace zelbo {
 // line through the socket, waits for the first to acknowledge it, and ends.
 //
 // A message is a 32-bit little-endian byte count followed by that many bytes
-// of UTF-16LE text (no terminating zero). The count is even and at most
+// of UTF-16LE text (no terminating zero): the start's arguments, its book's
+// path absolute, separated by zero characters. The count is even and at most
 // MaxHandOverBytes; anything else is dropped unread. The answer is one byte.
 inline constexpr int HandOverHeaderBytes = 4;
 inline constexpr quint32 MaxHandOverBytes = 65536;

@@ -4,6 +4,8 @@
 
 #include "view/ButtonsEdit.h"
 #include "view/KeyMap.h"
+#include "view/KeyNames.h"
+#include "view/TypedInput.h"
 #include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zelbo {
@@ -87,6 +91,11 @@ ButtonsDialog::ButtonsDialog(ButtonsEdit& edit, QWidget* parent)
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
 
+    m_typedWarning = new QLabel(page);
+    m_typedWarning->setWordWrap(true);
+    m_typedWarning->hide();
+    layout->addWidget(m_typedWarning);
+
     const std::vector<int> handled = m_edit.handledKeys();
     for (int code : handled)
         addItem(code);
@@ -120,7 +129,7 @@ int ButtonsDialog::selectedCode() const
 
 void ButtonsDialog::addItem(int code)
 {
-    auto* item = new QListWidgetItem(coreText(keyName(code)), m_keys);
+    auto* item = new QListWidgetItem(localMessage(keyLabel(code)), m_keys);
     item->setData(CodeRole, code);
 }
 
@@ -130,6 +139,22 @@ void ButtonsDialog::keySelected()
     m_release->setEnabled(code >= 0 && m_edit.canRelease(code));
     if (code >= 0)
         m_actions->setCurrentIndex(m_edit.actionOf(code));
+    // A digit or a letter bound here no longer types: "25g" would lose its
+    // "5" without a word.
+    const bool typed = code >= 0 && typedGoToKey(code);
+    if (typed) {
+        m_typedWarning->setText(tr("Typed go-to (25g, 50%, 3L) uses %1: while it is listed here, it no longer types.")
+                                    .arg(localMessage(keyLabel(code))));
+    }
+    if (typed != m_typedWarning->isHidden())
+        return;
+    m_typedWarning->setVisible(typed);
+    // The dialog grows to show the warning where the screen has room, and
+    // scrolls to it where it has not.
+    if (typed && isVisible()) {
+        fitToScreen();
+        QTimer::singleShot(0, this, [this] { scrollArea()->ensureWidgetVisible(m_typedWarning); });
+    }
 }
 
 void ButtonsDialog::grabKey()

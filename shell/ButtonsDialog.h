@@ -5,6 +5,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -31,9 +32,11 @@ private:
     int m_code { -1 };
 };
 
-// "Buttons...": the keys the reader handles, each with its action. Choosing
-// an action rebinds the selected key at once through `edit`, which outlives
-// the dialog; the caller confirms or cancels the edit when it closes.
+// "Buttons...": the keys the reader handles, each with its action and by its
+// name in the user's language. Choosing an action rebinds the selected key at
+// once through `edit`, which outlives the dialog; the caller confirms or
+// cancels the edit when it closes. A key typed go-to reads is listed with a
+// warning: bound, it runs its action instead of typing.
 class ButtonsDialog final : public SettingsDialog {
     Q_OBJECT
 public:
@@ -49,6 +52,8 @@ public:
     QComboBox* actionList() const { return m_actions; }
     QPushButton* grabButton() const { return m_grab; }
     QPushButton* releaseButton() const { return m_release; }
+    // Shown while the selected key is one typed go-to reads.
+    QLabel* typedWarning() const { return m_typedWarning; }
 
     // The key code of each list item, top to bottom.
     std::vector<int> listedCodes() const;
@@ -66,6 +71,7 @@ private:
     QComboBox* m_actions { nullptr };
     QPushButton* m_grab { nullptr };
     QPushButton* m_release { nullptr };
+    QLabel* m_typedWarning { nullptr };
 };
 
 }

@@ -110,7 +110,7 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
     m_font->setCurrentIndex(shown);
     form->addRow(tr("Font:"), m_font);
 
-    m_size = numberEdit(1, 50, current.fontSize, page);
+    m_size = numberEdit(SmallestFontSize, LargestFontSize, current.fontSize, page);
     form->addRow(tr("Size:"), m_size);
     m_bold = checkBox(tr("Bold"), current.fontBold, page);
     m_smooth = checkBox(tr("Smooth fonts"), current.clearType, page);
@@ -120,9 +120,9 @@ DisplayDialog::DisplayDialog(const DisplaySettings& current, const ColorTable& c
     m_sample = new DisplaySample(colors, page);
     form->addRow(m_sample);
 
-    m_margins = numberEdit(0, 50, current.margins, page);
+    m_margins = numberEdit(0, LargestMargin, current.margins, page);
     form->addRow(tr("Margins:"), m_margins);
-    m_bottomMargin = numberEdit(0, 50, current.bottomMargin, page);
+    m_bottomMargin = numberEdit(0, LargestMargin, current.bottomMargin, page);
     form->addRow(tr("Bottom margin:"), m_bottomMargin);
     m_hyphenate = checkBox(tr("Hyphenate text"), current.hyphenate, page);
     m_justify = checkBox(tr("Justify"), current.justify, page);

@@ -1,7 +1,6 @@
 #include "shell/InstanceCheck.h"
 
 #include "platform/SettingsStore.h"
-#include "sources/ArchivePath.h"
 
 #include <filesystem>
 
@@ -21,7 +20,7 @@ bool onlyOneInstanceAllowed(const SettingsStore& store)
 }
 
 InstanceCheck checkSingleInstance(const QString& executablePath, const std::string& settingsFolder,
-    const QString& commandLine, const SettingsStore& store)
+    const QString& handOverText, const SettingsStore& store)
 {
     InstanceCheck check;
     if (!onlyOneInstanceAllowed(store))
@@ -43,12 +42,7 @@ InstanceCheck checkSingleInstance(const QString& executablePath, const std::stri
     case InstanceLock::Result::HeldElsewhere:
         break;
     }
-    // The running reader has a working folder of its own: a path is handed
-    // over absolute. "-d" (bring the reader forward) is no path.
-    QString handedOver = commandLine;
-    if (commandLine != QLatin1String("-d"))
-        handedOver = QString::fromStdString(absoluteBookPath(commandLine.toStdString()));
-    check.handedOver = sendHandOver(check.endpoint.socketPath, handedOver, HandOverTimeoutMs);
+    check.handedOver = sendHandOver(check.endpoint.socketPath, handOverText, HandOverTimeoutMs);
     return check;
 }
 

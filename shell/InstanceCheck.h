@@ -28,11 +28,11 @@ struct InstanceCheck {
 
 // The single-instance rule: when one reader only is allowed and another
 // start of the same executable, with the same settings folder and on the
-// same display, holds the lock, the command line
-// (possibly empty, which only brings that reader forward) is handed to it.
+// same display, holds the lock, the command line (CommandLine::handOverText;
+// empty, it only brings that reader forward) is handed to it.
 // When the lock cannot be made, or its holder does not answer (still
 // starting, or gone), this start runs on its own.
 InstanceCheck checkSingleInstance(const QString& executablePath, const std::string& settingsFolder,
-    const QString& commandLine, const SettingsStore& store);
+    const QString& handOverText, const SettingsStore& store);
 
 }

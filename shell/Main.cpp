@@ -1,6 +1,7 @@
 // zelbo-reader: the e-book reader.
 
 #include "shell/ApplicationContext.h"
+#include "shell/CommandLine.h"
 #include "shell/InstanceCheck.h"
 #include "shell/OpenFileDialog.h"
 #include "shell/ReaderApp.h"
@@ -29,7 +30,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <optional>
@@ -120,18 +120,28 @@ struct OpenedSettings {
     std::unique_ptr<zelbo::BookPreload> preload;
 };
 
-// The command line as ReaderApp::commandLine gives it, before Qt takes out
-// the options of its own: with one of those, the start-up book is not
-// preloaded, as its name is not what start-up opens.
-std::string commandLineBeforeQt(int argc, char** argv)
+// "--help" and "--version", answered before Qt needs a display, for
+// scripts, packagers and terminals without one. The help is in the user's
+// language, which needs Qt's core alone. Nothing when the command line asks
+// for a book.
+std::optional<int> answerWithoutDisplay(int argc, char** argv)
 {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
+    using zelbo::CommandLine;
+    switch (CommandLine::parse(argc, argv).request) {
+    case CommandLine::Request::Read:
+        return std::nullopt;
+    case CommandLine::Request::Version:
+        std::printf("zelbo-reader %s\n", ZELBO_VERSION);
+        return 0;
+    case CommandLine::Request::Help:
+        break;
     }
-    return line;
+    QCoreApplication core(argc, argv);
+    QTranslator ownTexts;
+    QTranslator qtTexts;
+    zelbo::installTranslations(QLocale::system(), ownTexts, qtTexts);
+    std::fputs(zelbo::CommandLineHelp::text().toLocal8Bit().constData(), stdout);
+    return 0;
 }
 
 }
@@ -140,11 +150,8 @@ int main(int argc, char** argv)
 {
     using namespace zelbo;
 
-    // Answered before any window system is needed, for scripts and packagers.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("zelbo-reader %s\n", ZELBO_VERSION);
-        return 0;
-    }
+    if (std::optional<int> answered = answerWithoutDisplay(argc, argv))
+        return *answered;
 
     // Without a session bus (a bare X server), the first use of D-Bus by Qt's
     // accessibility and menu checks would start one through X11 autolaunch,
@@ -175,7 +182,8 @@ int main(int argc, char** argv)
     const std::string executable = currentExecutablePath();
     const std::filesystem::path settingsPath = SqliteSettingsStore::defaultDatabasePath();
     std::future<OpenedSettings> settingsOpening = std::async(std::launch::async,
-        [&settingsPath, root = settingsRootFor(executable), commandLine = commandLineBeforeQt(argc, argv)] {
+        [&settingsPath, root = settingsRootFor(executable),
+            commandLine = CommandLine::parse(argc, argv).book.toStdString()] {
             OpenedSettings opened;
             opened.store = std::make_unique<SqliteSettingsStore>(settingsPath, root);
             opened.preload = VEZEvodi::startupPreload(*opened.store, commandLine);
@@ -199,10 +207,12 @@ int main(int argc, char** argv)
     const Message storeProblem = store->problemMessage();
     SqliteSettingsStore& settingsFile = *store;
 
+    const CommandLine handedOver { CommandLine::Request::Read, app.commandLine(), app.notOpened() };
     InstanceCheck instance = checkSingleInstance(
-        QString::fromStdString(executable), settingsPath.parent_path().string(), app.commandLine(), *store);
+        QString::fromStdString(executable), settingsPath.parent_path().string(), handedOver.handOverText(), *store);
+    // The running reader took the book: this start did what it was asked.
     if (instance.handedOver)
-        return 255;
+        return 0;
 
     ApplicationContext services(
         std::move(store), std::make_unique<MessageBoxReporter>([&app] { return app.mainWindow(); }));

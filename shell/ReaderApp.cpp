@@ -1,5 +1,7 @@
 #include "shell/ReaderApp.h"
 
+#include "shell/CommandLine.h"
+
 #include <QAbstractEventDispatcher>
 
 namespace zelbo {
@@ -17,10 +19,13 @@ constexpr int CommandPriority = Qt::LowEventPriority - 1;
 ReaderApp::ReaderApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Qt has taken out the options of its own.
     QStringList words = arguments();
     if (!words.isEmpty())
         words.removeFirst();
-    m_commandLine = words.join(QLatin1Char(' '));
+    CommandLine line = CommandLine::parse(words);
+    m_commandLine = line.book;
+    m_notOpened = std::move(line.notOpened);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
         &ReaderApp::onAboutToBlock);
 }

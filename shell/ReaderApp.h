@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 namespace zelbo {
@@ -37,10 +38,16 @@ public:
 
     static ReaderApp* instance();
 
-    // The arguments after the program name, joined by spaces as the command
-    // line they were split from.
+    // The book the command line names (CommandLine::book: "-d" for the
+    // dictionary, empty for none), and the further arguments, which are not
+    // opened.
     const QString& commandLine() const { return m_commandLine; }
-    void setCommandLine(const QString& commandLine) { m_commandLine = commandLine; }
+    const QStringList& notOpened() const { return m_notOpened; }
+    void setCommandLine(const QString& book, QStringList notOpened = {})
+    {
+        m_commandLine = book;
+        m_notOpened = std::move(notOpened);
+    }
 
     QWidget* mainWindow() const { return m_mainWindow; }
     void setMainWindow(QWidget* window) { m_mainWindow = window; }
@@ -61,6 +68,7 @@ private:
     void onAboutToBlock();
 
     QString m_commandLine;
+    QStringList m_notOpened;
     QPointer<QWidget> m_mainWindow;
     CommandQueue m_queue;
     // A queued command has been posted and not yet delivered.

@@ -49,6 +49,9 @@ SettingsDialog::SettingsDialog(const QString& caption, QWidget* parent)
 
 void SettingsDialog::fitInto(const QSize& available)
 {
+    // The scroll area's wish follows its controls', which the dialog's
+    // layout keeps until told.
+    m_scroll->updateGeometry();
     QLayout* own = layout();
     own->activate();
     QSize wanted = sizeHint();
@@ -67,20 +70,26 @@ void SettingsDialog::fitInto(const QSize& available)
     resize(wanted.boundedTo(available));
 }
 
+void SettingsDialog::fitToScreen()
+{
+    QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    QSize room = shownOn->availableGeometry().size();
+    // The window manager's frame is not known before the dialog is shown;
+    // the frame of the window it belongs to is the best guess.
+    if (QWidget* owner = parentWidget()) {
+        const QWidget* top = owner->window();
+        room -= top->frameGeometry().size() - top->size();
+    }
+    fitInto(room);
+}
+
 void SettingsDialog::showEvent(QShowEvent* event)
 {
     if (!m_fitted) {
         m_fitted = true;
-        if (QScreen* shownOn = screen()) {
-            QSize room = shownOn->availableGeometry().size();
-            // The window manager's frame is not known before the dialog is
-            // shown; the frame of the window it belongs to is the best guess.
-            if (QWidget* owner = parentWidget()) {
-                const QWidget* top = owner->window();
-                room -= top->frameGeometry().size() - top->size();
-            }
-            fitInto(room);
-        }
+        fitToScreen();
     }
     QDialog::showEvent(event);
 }

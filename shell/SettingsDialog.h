@@ -25,6 +25,9 @@ public:
 
     // Sizes the dialog to what its controls want, bounded by `available`.
     void fitInto(const QSize& available);
+    // The same, bounded by the free area of the dialog's screen: when it is
+    // first shown, and again when its controls grow.
+    void fitToScreen();
 
 protected:
     void showEvent(QShowEvent* event) override;

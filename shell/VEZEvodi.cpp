@@ -1,6 +1,7 @@
 #include "shell/VEZEvodi.h"
 
 #include "shell/BarIcons.h"
+#include "shell/CommandLine.h"
 #include "shell/DictionariesDialog.h"
 #include "shell/FirstPagePreview.h"
 #include "shell/LoadProgressWindow.h"
@@ -186,8 +187,11 @@ VEZEvodi::VEZEvodi(ReaderContext& context, std::unique_ptr<BookPreload> startupP
             widget->setToolTip(barToolTip(button));
     }
     updateCommandStates();
-    if (auto* app = ReaderApp::instance())
+    if (auto* app = ReaderApp::instance()) {
         connect(app, &ReaderApp::idle, this, &VEZEvodi::updateCommandStates);
+        // A message box that no command opened holds hand-overs too.
+        connect(app, &ReaderApp::idle, this, [this] { m_held.release(); });
+    }
 }
 
 VEZEvodi::~VEZEvodi()
@@ -297,6 +301,7 @@ std::optional<CommandState> VEZEvodi::routedState(int id) const
 
 void VEZEvodi::dispatchCommand(int id)
 {
+    RequestHold::Busy busy(m_held);
     routeCommand(paneCommands(), *this, id);
 }
 
@@ -539,8 +544,11 @@ bool VEZEvodi::startupOpen()
 {
     loadStyleTable(m_context.styles, m_context.settings);
     std::string commandLine;
-    if (auto* app = ReaderApp::instance())
+    QStringList notOpened;
+    if (auto* app = ReaderApp::instance()) {
         commandLine = app->commandLine().toStdString();
+        notOpened = app->notOpened();
+    }
     m_dictionaryMode = commandLine == DictionaryOption;
     std::string path = firstStartupPath(commandLine, m_context.settings);
 
@@ -597,6 +605,11 @@ bool VEZEvodi::startupOpen()
     } else {
         setWindowTitle(toQString(fileNamePart(path)));
     }
+    // Said from the event loop once the first book shows: start-up may run
+    // before the loop does, where a message box would keep a termination
+    // signal waiting.
+    if (!notOpened.isEmpty())
+        QMetaObject::invokeMethod(this, [this, notOpened] { reportNotOpened(notOpened); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -666,11 +679,12 @@ void VEZEvodi::installReaderView(std::unique_ptr<Book> book)
 
 void VEZEvodi::receiveHandOver(const QString& commandLine)
 {
-    if (commandLine != QStringLiteral("-d")) {
+    const CommandLine line = CommandLine::fromHandOver(commandLine);
+    if (line.book != QStringLiteral("-d") || !line.notOpened.isEmpty()) {
         std::optional<QString> path;
-        if (!commandLine.isEmpty())
-            path = commandLine;
-        QCoreApplication::postEvent(this, new OpenRequestEvent(std::move(path)));
+        if (!line.book.isEmpty() && line.book != QStringLiteral("-d"))
+            path = line.book;
+        QCoreApplication::postEvent(this, new OpenRequestEvent(std::move(path), line.notOpened));
     }
     // Brought to the front for every start, with or without a path.
     if (isMinimized())
@@ -678,6 +692,15 @@ void VEZEvodi::receiveHandOver(const QString& commandLine)
     show();
     raise();
     activateWindow();
+}
+
+void VEZEvodi::reportNotOpened(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    // Each named as "Can't open file" names a path.
+    const std::string list = (QLatin1Char('\'') + paths.join(QStringLiteral("', '")) + QLatin1Char('\'')).toStdString();
+    reportError(m_context.reporter, "One book opens at a time; not opened: %s", list.c_str());
 }
 
 void VEZEvodi::setFullscreen(bool on)
@@ -702,30 +725,21 @@ bool VEZEvodi::event(QEvent* event)
     if (event->type() == LoadProgressWindow::LoadsFinished) {
         // Requests that arrived while a progress window was being painted
         // run now, one after another, never inside the load.
-        if (LoadProgressWindow::running() == 0) {
-            for (auto& deferred : m_deferred)
-                QCoreApplication::postEvent(this, deferred.release());
-            m_deferred.clear();
-        }
+        m_held.release();
         return true;
     }
-    if (LoadProgressWindow::running() > 0) {
-        if (event->type() == CommandEvent::EventType) {
-            m_deferred.push_back(std::make_unique<CommandEvent>(static_cast<CommandEvent*>(event)->id()));
-            return true;
-        }
-        if (event->type() == OpenRequestEvent::EventType) {
-            m_deferred.push_back(std::make_unique<OpenRequestEvent>(static_cast<OpenRequestEvent*>(event)->path()));
-            return true;
-        }
-    }
+    if (m_held.holds(*event))
+        return true;
     if (event->type() == CommandEvent::EventType) {
         dispatchCommand(static_cast<CommandEvent*>(event)->id());
         return true;
     }
     if (event->type() == OpenRequestEvent::EventType) {
-        if (const auto& path = static_cast<OpenRequestEvent*>(event)->path())
-            openHandedOver(path->toStdString());
+        RequestHold::Busy busy(m_held);
+        const auto& request = *static_cast<OpenRequestEvent*>(event);
+        if (request.path())
+            openHandedOver(request.path()->toStdString());
+        reportNotOpened(request.notOpened());
         return true;
     }
     return QMainWindow::event(event);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/RequestHold.h"
+
 #include "view/CommandTarget.h"
 #include "view/ReaderContext.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -28,19 +31,23 @@ class ReaderView;
 
 // Asks the main window to open a path, posted to itself so that a long load
 // never runs inside the handler that received the path. Without a path it
-// does nothing.
+// opens nothing. The further paths of the command line are reported as not
+// opened.
 class OpenRequestEvent final : public QEvent {
 public:
     static const QEvent::Type EventType;
-    explicit OpenRequestEvent(std::optional<QString> path)
+    explicit OpenRequestEvent(std::optional<QString> path, QStringList notOpened = {})
         : QEvent(EventType)
         , m_path(std::move(path))
+        , m_notOpened(std::move(notOpened))
     {
     }
     const std::optional<QString>& path() const { return m_path; }
+    const QStringList& notOpened() const { return m_notOpened; }
 
 private:
     std::optional<QString> m_path;
+    QStringList m_notOpened;
 };
 
 // The main frame: the command bar with the Tools and Options menus, the pane
@@ -88,11 +95,15 @@ public:
     // not open is tried once without them. Reports "Can't open file '%s'"
     // when it fails; the current book stays.
     bool openPathInView(const std::string& path);
-    // A command line handed over by another start: posts an open request for
-    // it (nothing for "-d") and brings this window forward. The request opens
-    // the path as start-up would: an archive is browsed in the Open file
-    // dialog, which opens an archive of one book at once.
+    // A command line handed over by another start (CommandLine::handOverText):
+    // posts an open request for its book (nothing for "-d") and brings this
+    // window forward. The request opens the path as start-up would: an
+    // archive is browsed in the Open file dialog, which opens an archive of
+    // one book at once. It waits while a dialog is open or a command runs,
+    // which may still use the book it would replace.
     void receiveHandOver(const QString& commandLine);
+    // Requests that wait for a dialog, a command or a load to end.
+    const RequestHold& heldRequests() const { return m_held; }
 
     // Runs the Dictionaries dialog (modal); "&Add..." asks through the Open
     // file dialog.
@@ -157,6 +168,9 @@ private:
     void openHandedOver(const std::string& path);
     // The commands of the pane: none while the placeholder shows.
     CommandTarget* paneCommands() const;
+    // Says which paths of a command line were not opened: one book opens at
+    // a time.
+    void reportNotOpened(const QStringList& paths);
 
     bool m_autoscrollActive { false };
     QToolBar* m_commandBar { nullptr };
@@ -175,8 +189,9 @@ private:
     std::unique_ptr<BookPreload> m_startupPreload;
     std::map<int, QAction*> m_actions;
     OpenDialog m_openDialog;
-    // While a load runs, commands and open requests wait here.
-    std::vector<std::unique_ptr<QEvent>> m_deferred;
+    // Commands wait here while a load runs, open requests while a dialog,
+    // a command or a load does.
+    RequestHold m_held { *this };
 };
 
 }

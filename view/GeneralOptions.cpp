@@ -24,8 +24,10 @@ GeneralOptions GeneralOptions::read(const SettingsStore& store, bool useDictiona
     options.multipleInstances = getSetting(store, settings::AllowOnlyOneInstance) == 0;
     options.useDictionary = useDictionary;
     options.rotateButtons = rotateButtons;
-    options.fontCacheSize = getSetting(store, settings::FontCacheSize);
-    options.fileBufferKb = getSetting(store, settings::FileBufSize) / 1024;
+    // What the display settings read, and the font cache uses.
+    options.fontCacheSize = DisplaySettings::read(store).fontCacheSize;
+    // What is used, as a load reads in blocks of it.
+    options.fileBufferKb = static_cast<std::int32_t>(blockSizeSetting(store) / 1024);
     options.numBookmarks = getSetting(store, settings::NumBookmarks);
     options.notePopup = getSetting(store, settings::NotePopup) != 0;
     options.tapZones = store.getInt(settings::section::Parameters, settings::TapZones, tapZonesDefault ? 1 : 0) != 0;

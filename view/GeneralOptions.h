@@ -1,12 +1,13 @@
 #pragma once
 
+#include "layout/DisplaySettings.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace zelbo {
 
 class SettingsStore;
-struct DisplaySettings;
 
 // The Miscellaneous options as the "General..." dialog shows and edits them.
 // The three numbers are kept as typed; OK normalises them.
@@ -23,16 +24,17 @@ struct GeneralOptions {
     bool tapZones { false };
 
     // The stored values, the view's two flags, and for an absent "TapZones"
-    // the default the reader decides at run time.
+    // the default the reader decides at run time. The font cache and the
+    // buffer show what is used: a font cache outside its range as the
+    // default, the buffer as the block size it gives.
     static GeneralOptions read(const SettingsStore& store, bool useDictionary, bool rotateButtons, bool tapZonesDefault);
 
     friend bool operator==(const GeneralOptions&, const GeneralOptions&) = default;
 };
 
-// The arrows of the two number boxes stop at these; typed numbers are brought
-// into them on OK.
-inline constexpr std::int32_t MinFontCacheSize = 2;
-inline constexpr std::int32_t MaxFontCacheSize = 32;
+// The arrows of the two number boxes stop at these (the font cache's,
+// MinFontCacheSize and MaxFontCacheSize, are the display settings'); typed
+// numbers are brought into them on OK.
 inline constexpr std::int32_t MinFileBufferKb = 8;
 inline constexpr std::int32_t MaxFileBufferKb = 1024;
 

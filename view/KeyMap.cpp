@@ -3,7 +3,6 @@
 #include "platform/SettingsStore.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace zelbo {
 
@@ -21,17 +20,6 @@ int actionIndexOf(int command)
             return static_cast<int>(i);
     }
     return static_cast<int>(ActionTable.size()) - 1;
-}
-
-std::string keyName(int code)
-{
-    for (const auto& key : DefaultKeys) {
-        if (key.code == code)
-            return std::string(key.name);
-    }
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "K_%02X", static_cast<unsigned>(code) & 0xFFu);
-    return buffer;
 }
 
 KeyMap::KeyMap()

@@ -61,9 +61,6 @@ inline constexpr std::array<DefaultKey, 10> DefaultKeys { {
     { 35, "End", 115 },
 } };
 
-// The display name of a key code: its DefaultKeys name, else "K_%02X".
-std::string keyName(int code);
-
 // Device buttons (volume, media, camera...) take the codes 0xC0..0xCF. Only
 // they are captured while the reader is active, and only they can be added to
 // or removed from the map by the user.

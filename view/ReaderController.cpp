@@ -1,6 +1,7 @@
 #include "view/ReaderController.h"
 
 #include "view/AboutText.h"
+#include "view/BookmarkText.h"
 #include "view/CommandIds.h"
 #include "view/PageNotices.h"
 #include "view/Popup.h"
@@ -505,12 +506,16 @@ void ReaderController::addBookmark()
         return;
     Position at = currentBookPosition();
     std::u16string text;
-    if (m_selection.length > 0 && m_selection.start.body == at.body) {
+    const bool selected = m_selection.length > 0 && m_selection.start.body == at.body;
+    if (selected) {
         text = selectedText();
         at = m_selection.start;
     }
+    const std::u16string offered = text;
     if (!m_host.askBookmarkText(text))
         return;
+    if (isBlankBookmarkText(text))
+        text = selected ? firstWords(offered) : firstWordsAt(*book(), at);
     contents->addEntry(0, 0, 0, text, at, ContentsFlag::Bookmark, -1);
     savePosition();
     m_model->hidePopup();

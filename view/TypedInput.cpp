@@ -64,4 +64,23 @@ TypedRequest parseTypedInput(std::u16string_view text)
     return request;
 }
 
+bool typedGoToKey(int code)
+{
+    if ((code >= '0' && code <= '9') || (code >= 0x60 && code <= 0x69))
+        return true;
+    switch (code) {
+    case 0x08: // Backspace
+    case 0x09: // Tab
+    case 'G':
+    case 'L':
+    case 'P':
+    case 0xBA: // ";" and ":"
+    case 0xBB: // "="
+    case 0xBF: // "/"
+        return true;
+    default:
+        return false;
+    }
+}
+
 }

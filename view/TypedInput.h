@@ -20,4 +20,10 @@ struct TypedRequest {
 // reaches.
 TypedRequest parseTypedInput(std::u16string_view text);
 
+// Whether typed go-to reads the character of the key with this code: the
+// digits (the keypad's too), ";" and ":", "=", "G", "L", "P", "/" (which
+// finds), and Backspace and Tab, which edit what is typed. Such a key bound
+// to an action in the key map runs the action instead of typing.
+bool typedGoToKey(int code);
+
 }

@@ -546,6 +546,142 @@ Build %s</source>
         <source>Not found</source>
         <translation>Не найдено</translation>
     </message>
+    <message>
+        <source>One book opens at a time; not opened: %s</source>
+        <translation>Открывается одна книга за раз; не открыты: %s</translation>
+    </message>
+    <message>
+        <source>Backspace</source>
+        <translation>Backspace</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Сброс</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Caps Lock</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Print Screen</source>
+        <translation>Print Screen</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Insert</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Meta</source>
+        <translation>Meta</translation>
+    </message>
+    <message>
+        <source>Sleep</source>
+        <translation>Сон</translation>
+    </message>
+    <message>
+        <source>Num Lock</source>
+        <translation>Num Lock</translation>
+    </message>
+    <message>
+        <source>Scroll Lock</source>
+        <translation>Scroll Lock</translation>
+    </message>
+    <message>
+        <source>Num %s</source>
+        <translation>Num %s</translation>
+    </message>
+    <message>
+        <source>Volume Up</source>
+        <translation>Громкость +</translation>
+    </message>
+    <message>
+        <source>Volume Down</source>
+        <translation>Громкость −</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Без звука</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>Воспроизведение/пауза</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Next track</source>
+        <translation>Следующий трек</translation>
+    </message>
+    <message>
+        <source>Previous track</source>
+        <translation>Предыдущий трек</translation>
+    </message>
+    <message>
+        <source>Back key</source>
+        <translation>Кнопка «Назад»</translation>
+    </message>
+    <message>
+        <source>Forward key</source>
+        <translation>Кнопка «Вперёд»</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message>
+        <source>Camera focus</source>
+        <translation>Фокус камеры</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Меню</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Уменьшить</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>
@@ -620,6 +756,10 @@ Build %s</source>
         <source>Release key</source>
         <translation>Освободить клавишу</translation>
     </message>
+    <message>
+        <source>Typed go-to (25g, 50%, 3L) uses %1: while it is listed here, it no longer types.</source>
+        <translation>Переход по набору (25g, 50%, 3L) использует %1: пока клавиша в этом списке, она не набирается.</translation>
+    </message>
 </context>
 <context>
     <name>zelbo::ColorsDialog</name>
@@ -646,6 +786,39 @@ Build %s</source>
     <message>
         <source>Display gamma:</source>
         <translation>Гамма экрана:</translation>
+    </message>
+</context>
+<context>
+    <name>zelbo::CommandLineHelp</name>
+    <message>
+        <source>Usage: zelbo-reader [BOOK]
+       zelbo-reader -d
+Shows an e-book a page at a time: FictionBook 2, plain text in any code page,
+Palm DOC, and these inside ZIP archives.
+
+  BOOK       the book to open; a book inside an archive is named
+             archive.zip\folder\book.fb2. Without one, the book read last.
+  -d         show the dictionary
+  --help     show this help and end
+  --version  show the version and end
+  --         what follows is a book, even when it starts with &quot;-&quot;
+
+A start hands its book to the reader already running, which opens it.
+</source>
+        <translation>Использование: zelbo-reader [КНИГА]
+       zelbo-reader -d
+Показывает электронную книгу по странице: FictionBook 2, простой текст в любой
+кодировке, Palm DOC, а также их же внутри архивов ZIP.
+
+  КНИГА      книга, которую открыть; книга внутри архива называется
+             архив.zip\папка\книга.fb2. Без неё открывается последняя читанная.
+  -d         показать словарь
+  --help     показать эту справку и завершиться
+  --version  показать версию и завершиться
+  --         то, что дальше, — книга, даже если начинается с «-»
+
+Запуск передаёт книгу уже работающей программе, и та открывает её.
+</translation>
     </message>
 </context>
 <context>

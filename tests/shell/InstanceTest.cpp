@@ -27,6 +27,13 @@ public:
     // DISPLAY set to `display` (the offscreen platform shows nothing there).
     Reader(const std::filesystem::path& config, const std::filesystem::path& runtime, const std::string& argument,
         const std::filesystem::path& workingFolder = {}, const std::string& display = ":7")
+        : Reader(config, runtime, argument.empty() ? std::vector<std::string> {} : std::vector { argument },
+              workingFolder, display)
+    {
+    }
+    Reader(const std::filesystem::path& config, const std::filesystem::path& runtime,
+        std::vector<std::string> arguments, const std::filesystem::path& workingFolder = {},
+        const std::string& display = ":7")
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -45,10 +52,9 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::string program = test::builtProgram("zelbo-reader").string();
-        std::string copy = argument;
         std::vector<char*> argv { program.data() };
-        if (!copy.empty())
-            argv.push_back(copy.data());
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -152,14 +158,35 @@ TEST_F(InstanceTest, SecondStartHandsItsPathToTheFirstAndEnds)
     ASSERT_TRUE(listening());
 
     Reader again(config, runtime, second.string());
-    EXPECT_EQ(again.waitForExit(20s), 255);
+    EXPECT_EQ(again.waitForExit(20s), 0);
     // An empty command line only brings the first reader forward.
     Reader empty(config, runtime, "");
-    EXPECT_EQ(empty.waitForExit(20s), 255);
+    EXPECT_EQ(empty.waitForExit(20s), 0);
 
     EXPECT_EQ(reader.waitForExit(300ms), std::nullopt);
     EXPECT_EQ(reader.terminate(), 0);
     EXPECT_EQ(mostRecent(), second.string()); // the first reader opened it
+}
+
+// Two paths are two books: the running reader opens the first and says the
+// second was not opened; the start that handed them over ends with status 0,
+// as it did what it was asked.
+TEST_F(InstanceTest, TwoPathsHandedOverOpenTheFirstOnly)
+{
+    Reader reader(config, runtime, first.string());
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(listening());
+    auto third = writeBook("third.txt");
+    Reader again(config, runtime, { second.string(), third.string() });
+    EXPECT_EQ(again.waitForExit(20s), 0);
+    std::string recent;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         recent != second.string() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms))
+        recent = mostRecent();
+    EXPECT_EQ(recent, second.string());
+    EXPECT_EQ(reader.terminate(), 0);
+    for (const auto& path : FileState::recentFiles(8, *openSettings()).paths)
+        EXPECT_NE(path, third.string());
 }
 
 TEST_F(InstanceTest, OnlyADwordZeroAllowsASecondReader)
@@ -191,7 +218,7 @@ TEST_F(InstanceTest, OnlyADwordZeroAllowsASecondReader)
             EXPECT_EQ(status, std::nullopt) << c.name;
             EXPECT_EQ(again.terminate(), 0) << c.name;
         } else {
-            EXPECT_EQ(status, 255) << c.name;
+            EXPECT_EQ(status, 0) << c.name;
         }
         EXPECT_EQ(reader.terminate(), 0) << c.name;
     }
@@ -222,7 +249,7 @@ TEST_F(InstanceTest, ReadersOfOtherSettingsOrDisplaysRunSideBySide)
         Reader again(c.config, runtime, second.string(), {}, c.display);
         auto status = again.waitForExit(c.handsOver ? 20s : 1500ms);
         if (c.handsOver) {
-            EXPECT_EQ(status, 255) << c.name;
+            EXPECT_EQ(status, 0) << c.name;
         } else {
             EXPECT_EQ(status, std::nullopt) << c.name << ": both run";
             EXPECT_EQ(again.terminate(), 0) << c.name;
@@ -244,7 +271,7 @@ TEST_F(InstanceTest, RelativePathsAreHandedOverAndKeptAbsolute)
     ASSERT_TRUE(reader.started());
     ASSERT_TRUE(listening());
     Reader again(config, runtime, "../second.txt", elsewhere);
-    EXPECT_EQ(again.waitForExit(20s), 255);
+    EXPECT_EQ(again.waitForExit(20s), 0);
     EXPECT_EQ(reader.waitForExit(300ms), std::nullopt);
     EXPECT_EQ(reader.terminate(), 0);
 
@@ -276,7 +303,7 @@ TEST_F(InstanceTest, AHandedOverSingleBookArchiveOpensItsBook)
     ASSERT_TRUE(reader.started());
     ASSERT_TRUE(listening());
     Reader again(config, runtime, archive);
-    EXPECT_EQ(again.waitForExit(20s), 255);
+    EXPECT_EQ(again.waitForExit(20s), 0);
 
     // The book is large and the machine may be busy: wait for its state.
     const std::string member = archive + "\\tolstoy_voina_i_mir_kniga1.fb2";

@@ -226,7 +226,7 @@ TEST_F(SettingsDialogsTest, ButtonsGrabReleaseRebindAndCancel)
 
         dialog.setKeyGrabber([](QWidget*) { return 0x41; });
         dialog.grabButton()->click();
-        EXPECT_EQ(dialog.keyList()->currentItem()->text(), "K_41");
+        EXPECT_EQ(dialog.keyList()->currentItem()->text(), "A");
         EXPECT_EQ(dialog.actionList()->currentText(), "None");
         EXPECT_TRUE(dialog.releaseButton()->isEnabled());
         EXPECT_EQ(context().keys.entry(0x41), 0);

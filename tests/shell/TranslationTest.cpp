@@ -263,7 +263,11 @@ bool hasLatinWord(const QString& text)
 bool sameInRussian(const QString& text)
 {
     static const QStringList same { QStringLiteral("Page Up"), QStringLiteral("Page Down"), QStringLiteral("Home"),
-        QStringLiteral("End"), QStringLiteral("Zelbo Reader"), QStringLiteral("OK") };
+        QStringLiteral("End"), QStringLiteral("Backspace"), QStringLiteral("Tab"), QStringLiteral("Shift"),
+        QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Pause"), QStringLiteral("Caps Lock"),
+        QStringLiteral("Esc"), QStringLiteral("Print Screen"), QStringLiteral("Insert"), QStringLiteral("Delete"),
+        QStringLiteral("Meta"), QStringLiteral("Num Lock"), QStringLiteral("Scroll Lock"), QStringLiteral("Num "),
+        QStringLiteral("Zelbo Reader"), QStringLiteral("OK") };
     QString rest = text;
     for (const QString& word : same)
         rest.remove(word);

@@ -41,7 +41,7 @@ TEST(GeneralOptionsTest, ReadShowsTheStoredValuesAndTheViewsFlags)
     store.writeInt(Parameters, "NotePopup", 1);
     shown = GeneralOptions::read(store, true, false, true);
     EXPECT_TRUE(shown.multipleInstances);
-    EXPECT_EQ(shown.fileBufferKb, 19);
+    EXPECT_EQ(shown.fileBufferKb, 16); // the block size 20000 gives
     EXPECT_FALSE(shown.tapZones);
     EXPECT_TRUE(shown.notePopup);
 }

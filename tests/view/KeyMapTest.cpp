@@ -135,12 +135,8 @@ TEST(KeyMapTest, ArrowKeysTurnWithTheScreen)
     EXPECT_EQ(map.lookup(-5, 0), std::nullopt);
 }
 
-TEST(KeyMapTest, NamesAndActionIndexes)
+TEST(KeyMapTest, ActionIndexes)
 {
-    EXPECT_EQ(keyName(0xC1), "K_C1");
-    EXPECT_EQ(keyName(0x0A), "K_0A");
-    EXPECT_EQ(keyName(34), "PageDown");
-    EXPECT_EQ(keyName(13), "Enter/Action");
     EXPECT_EQ(actionIndexOf(113), 2);
     EXPECT_EQ(actionIndexOf(0), 16);
     EXPECT_EQ(actionIndexOf(32822), 16);
