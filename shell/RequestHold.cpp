@@ -38,6 +38,15 @@ bool RequestHold::holds(const QEvent& event)
     return false;
 }
 
+bool RequestHold::holdsBook() const
+{
+    for (const auto& request : m_held) {
+        if (request->type() == OpenRequestEvent::EventType && static_cast<const OpenRequestEvent&>(*request).path())
+            return true;
+    }
+    return false;
+}
+
 void RequestHold::release()
 {
     if (m_held.empty() || loadRunning())

@@ -52,6 +52,8 @@ public:
 
     // Requests waiting now.
     std::size_t waiting() const { return m_held.size(); }
+    // Whether a book handed over is among them.
+    bool holdsBook() const;
 
 private:
     static bool loadRunning();

@@ -348,8 +348,11 @@ void VEZEvodi::runCommand(int id)
         updateCommandStates();
         break;
     case command::StartupOpen:
-        if (!startupOpen())
+        // A book handed over while start-up asked for one is opened once the
+        // asking is over, in place of the one it did not get.
+        if (!startupOpen() && !m_held.holdsBook())
             close();
+        m_startupEnded = true;
         // The window's icon (four sizes to decode) waits until the first
         // page is painted: it is posted after the page's repaint.
         QMetaObject::invokeMethod(
@@ -534,8 +537,14 @@ bool VEZEvodi::openPathInView(const std::string& path)
             reportError(m_context.reporter, "Can't open file '%s'", tried.c_str());
         return false;
     }
-    if (!m_isReaderView)
+    if (!m_isReaderView) {
+        if (!m_startupEnded)
+            return true;
+        // Start-up ended without a book; this one is the first.
+        installReaderView(std::move(book));
+        setWindowTitle(toQString(fileNamePart(tried)));
         return true;
+    }
     showBook(std::move(book), tried);
     return true;
 }
@@ -740,6 +749,10 @@ bool VEZEvodi::event(QEvent* event)
         if (request.path())
             openHandedOver(request.path()->toStdString());
         reportNotOpened(request.notOpened());
+        // Start-up waited for this book; with none shown, there is nothing
+        // left to read.
+        if (!m_isReaderView && !m_held.holdsBook() && m_startupEnded)
+            close();
         return true;
     }
     return QMainWindow::event(event);

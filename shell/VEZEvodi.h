@@ -186,6 +186,8 @@ private:
     int m_fullscreenDepth { 0 };
     bool m_fullscreen { false };
     bool m_dictionaryMode { false };
+    // The start-up command has run (with or without a book to show).
+    bool m_startupEnded { false };
     std::unique_ptr<BookPreload> m_startupPreload;
     std::map<int, QAction*> m_actions;
     OpenDialog m_openDialog;

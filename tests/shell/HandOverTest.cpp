@@ -158,5 +158,48 @@ TEST_F(HandOverTest, SeveralHeldHandOversOpenInTheirOrder)
     EXPECT_EQ(recent, (std::vector<std::string> { third.string(), second.string(), first.string() }));
 }
 
+
+// Start-up asks for a book (none named, none recent) and another start hands
+// one over meanwhile: the asking cancelled, the handed-over book opens in
+// place of the one start-up did not get. One that does not open either ends
+// the reader as a cancelled start-up does.
+TEST_F(HandOverTest, ABookHandedOverWhileStartUpAsksOpensWhenTheAskingIsCancelled)
+{
+    struct Case {
+        const char* name;
+        std::filesystem::path handed;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a book", second, true },
+        { "no book", folder.path() / "missing.txt", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().setCommandLine(QString());
+        store().deleteSection("Bookmarks");
+        frame = std::make_unique<VEZEvodi>(context());
+        frame->resize(320, 480);
+        frame->show();
+        frame->setOpenDialog([&](std::string&) {
+            frame->receiveHandOver(QString::fromStdString(c.handed.string()));
+            test::runEventsFor(30);
+            EXPECT_FALSE(frame->isReaderView());
+            return std::string();
+        });
+        frame->dispatchCommand(command::StartupOpen);
+        if (c.opens) {
+            ASSERT_TRUE(test::runEventsUntil([&] { return frame->isReaderView(); }));
+            EXPECT_EQ(frame->readerView()->book()->path(), second.string());
+            EXPECT_EQ(frame->windowTitle(), "second.txt");
+            EXPECT_TRUE(frame->isVisible());
+        } else {
+            EXPECT_TRUE(test::runEventsUntil([&] { return !frame->isVisible(); }));
+            EXPECT_FALSE(frame->isReaderView());
+        }
+        EXPECT_EQ(frame->heldRequests().waiting(), 0u);
+        frame.reset();
+    }
+}
 }
 }
