@@ -1,0 +1,266 @@
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTargets.h"
+
+#include "view/KeyMap.h"
+#include "view/ReaderController.h"
+#include "view/ReaderControllerHost.h"
+#include "layout/ColorTable.h"
+#include "layout/DisplaySettings.h"
+#include "layout/DrawContext.h"
+#include "layout/FixedMetricsBackend.h"
+#include "layout/FontCache.h"
+#include "layout/LayoutLine.h"
+#include "layout/PageFormatter.h"
+#include "layout/PageScene.h"
+#include "layout/ReadingView.h"
+#include "platform/SettingsKeys.h"
+#include "reading/Book.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace zelbo::fuzz {
+
+namespace {
+
+constexpr std::int32_t Width = 240;
+constexpr std::int32_t Height = 320;
+
+// Draws nothing; holds painting to what every device relies on: a text's
+// advances, when given, cover its characters.
+class CheckingDevice final : public DrawDevice {
+public:
+    std::int32_t pixelsPerInch() override { return 96; }
+    void fillRect(const Rect&, Color) override { }
+    void drawText(PlatformFont&, std::int32_t, std::int32_t, std::u16string_view text,
+        std::span<const std::int32_t> advances, Color) override
+    {
+        if (!advances.empty() && advances.size() < text.size())
+            std::abort();
+    }
+    void drawPolyline(std::span<const Point>, Color) override { }
+    void drawPicture(const Picture&, const Rect&, Point) override { }
+};
+
+// Fonts with fixed metrics, made for each input so that no font an earlier
+// input asked for is already there.
+struct FixedFonts {
+    FixedMetricsBackend backend;
+    FontCache cache { &backend };
+    CheckingDevice device;
+};
+
+// Shared by every input, and only read: the default colours and key map.
+const ColorTable& defaultColors()
+{
+    static const ColorTable colors;
+    return colors;
+}
+
+KeyMap& defaultKeys()
+{
+    static KeyMap keys;
+    static const bool loaded = (keys.load(MemorySettingsStore()), true);
+    static_cast<void>(loaded);
+    return keys;
+}
+
+// The input as a book opened by path, as the reader opens one: the source
+// kind, the format and the code page detected.
+std::unique_ptr<Book> openBook(FuzzContext& fuzz, const MemoryFile& file)
+{
+    try {
+        return Book::open(fuzz.context, file.path());
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
+
+// The lines of the page as painting and hit-testing read them: each text
+// line's arrays as long as its text, which holds the characters it covers,
+// and those within their paragraph.
+void checkLines(const PageFormatter& formatter, Book& book)
+{
+    for (const LayoutLine& line : formatter.lines()) {
+        if (line.flags & LineFlag::PictureStrip)
+            continue;
+        const std::size_t size = line.text.size();
+        if (line.attributes.size() != size || line.advances.size() != size)
+            std::abort();
+        if (line.count < 0 || static_cast<std::size_t>(line.count) > size || line.position.offset < 0)
+            std::abort();
+        const Position& at = line.position;
+        if (line.count > 0 && at.offset + line.count > book.paragraphLength(at.body, at.paragraph))
+            std::abort();
+    }
+}
+
+void paint(FixedFonts& fonts, const ReadingView& view, const PageScene& scene)
+{
+    if (!view.formatter() || !view.book())
+        return;
+    checkLines(*view.formatter(), *view.book());
+    DrawContext context(fonts.cache, fonts.device);
+    paintPage(context, view.geometry(), defaultColors(), scene, view.geometry().clientRect);
+}
+
+// Display settings picked by the input's size, so that every orientation,
+// both column counts, hyphenation and alignment meet every book.
+DisplaySettings settingsFor(std::size_t size)
+{
+    DisplaySettings settings;
+    settings.orientation = static_cast<std::int32_t>(size % 4) * 900;
+    settings.columns = 1 + static_cast<std::int32_t>(size / 4 % 2);
+    settings.hyphenate = size / 8 % 2 != 0;
+    settings.justify = size / 16 % 2 == 0;
+    settings.fontSize = 6 + static_cast<std::int32_t>(size / 32 % 12);
+    return settings;
+}
+
+// The window points over characters of the page that carry a link, at most
+// `limit` of them.
+std::vector<Point> linkPoints(const ReadingView& view, Book& book, std::size_t limit)
+{
+    std::vector<Point> points;
+    const PageFormatter& page = *view.formatter();
+    Paragraph paragraph;
+    Position fetched { -1, 0, -1 };
+    for (std::int32_t k = 0; k < page.columns(); ++k) {
+        std::int32_t top = 0;
+        for (const LayoutLine& line : page.columnLines(k)) {
+            const Position& at = line.position;
+            if (!(line.flags & LineFlag::PictureStrip) && line.count > 0) {
+                if (at.body != fetched.body || at.paragraph != fetched.paragraph) {
+                    book.getParagraph(paragraph, at.body, at.paragraph);
+                    fetched = at;
+                }
+                for (const LinkTriple& link : paragraph.links.span()) {
+                    const std::int32_t offset = std::max(link.start, at.offset);
+                    if (offset >= at.offset + line.count || offset >= link.start + link.length
+                        || points.size() >= limit)
+                        continue;
+                    std::int32_t x = k * view.geometry().columnWidth + page.margin() + line.x;
+                    for (std::int32_t j = 0; j < offset - at.offset; ++j)
+                        x += line.advances[static_cast<std::size_t>(j)];
+                    x += line.advances[static_cast<std::size_t>(offset - at.offset)] / 2;
+                    points.push_back(view.geometry().pageToScreen({ x, top + line.height / 2 }));
+                }
+            }
+            top += line.height;
+        }
+    }
+    return points;
+}
+
+}
+
+void fuzzPages(const std::uint8_t* data, std::size_t size)
+{
+    MemoryFile file(asText(data, size));
+    FuzzContext fuzz;
+    TinyPictureDecoder pictures;
+    fuzz.context.pictures = &pictures;
+    auto book = openBook(fuzz, file);
+    if (!book)
+        return;
+
+    FixedFonts fonts;
+    ReadingView view(fonts.cache, fonts.device, settingsFor(size));
+    view.resize(Width, Height);
+    view.attachBook(std::move(book));
+    auto shown = [&] { paint(fonts, view, sceneOf(view)); };
+    shown();
+
+    // Forward a few pages and back, a line each way, the middle, the
+    // sections around it, and the last page and the one before it.
+    for (int page = 0; page < 3; ++page) {
+        view.scrollView(false, ReadingView::Page);
+        shown();
+    }
+    view.scrollView(true, ReadingView::Page);
+    shown();
+    view.scrollView(false, ReadingView::Line);
+    view.scrollView(true, ReadingView::Line);
+    view.goToPercent(50);
+    shown();
+    view.nextSection();
+    view.previousSection();
+    shown();
+    view.goToLastPage();
+    shown();
+    view.scrollView(true, ReadingView::Page);
+    shown();
+
+    // Turned a quarter, in a window smaller than a line of text.
+    DisplaySettings turned = view.settings();
+    turned.orientation = (turned.orientation + 900) % 3600;
+    view.applyDisplaySettings(turned);
+    shown();
+    view.resize(31, 23);
+    shown();
+    view.scrollView(true, ReadingView::Page);
+    shown();
+}
+
+void fuzzTaps(const std::uint8_t* data, std::size_t size)
+{
+    MemoryFile file(asText(data, size));
+    FuzzContext fuzz;
+    TinyPictureDecoder pictures;
+    fuzz.context.pictures = &pictures;
+    auto book = openBook(fuzz, file);
+    if (!book)
+        return;
+
+    // Notes show in a popup; the page in one or two columns, turned as the
+    // input's size says.
+    const auto parameter = [&](const settings::IntSetting& setting, std::size_t value) {
+        fuzz.settings.writeInt(settings::section::Parameters, setting.name, static_cast<std::int32_t>(value));
+    };
+    parameter(settings::NotePopup, 1);
+    parameter(settings::Columns, 1 + size % 2);
+    parameter(settings::Orientation, size / 2 % 4 * 900);
+    FixedFonts fonts;
+    WindowlessHost host;
+    ReaderController controller(host, fuzz.settings, defaultKeys(), fonts.cache, fonts.device);
+    controller.start(Width, Height);
+    controller.setBook(std::move(book));
+    if (!controller.model().formatter())
+        return;
+    auto tap = [&](Point point) {
+        controller.stylusDown(point);
+        controller.stylusUp(point);
+        paint(fonts, controller.model(), controller.scene());
+    };
+
+    // Every link shown on the first page tapped: a note's popup is painted
+    // and closed by the next tap, a link followed is gone back from.
+    for (const Point& point : linkPoints(controller.model(), *controller.book(), 12)) {
+        tap(point);
+        switch (controller.lastTap().kind) {
+        case ReaderController::TapResult::Kind::Note:
+            tap(point);
+            break;
+        case ReaderController::TapResult::Kind::Link:
+            controller.historyBack();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Words across the page, without a dictionary; a drag that selects the
+    // text between two of them, copied; the status strip's ends and middle.
+    for (std::int32_t y = 10; y < Height - 20; y += 60)
+        tap({ Width / 2, y });
+    controller.stylusDown({ 20, 20 });
+    controller.stylusMove({ Width / 2, Height / 2 });
+    controller.stylusUp({ Width - 20, Height / 2 });
+    controller.selectedText();
+    paint(fonts, controller.model(), controller.scene());
+    for (std::int32_t x : { 2, Width / 2, Width - 70 })
+        tap({ x, Height - 3 });
+}
+
+}
