@@ -7,7 +7,7 @@
 #include "layout/ColorTable.h"
 #include "layout/DisplaySettings.h"
 #include "layout/DrawContext.h"
-#include "layout/FixedMetricsBackend.h"
+#include "layout/FontBackend.h"
 #include "layout/FontCache.h"
 #include "layout/LayoutLine.h"
 #include "layout/PageFormatter.h"
@@ -24,8 +24,70 @@ namespace zelbo::fuzz {
 
 namespace {
 
-constexpr std::int32_t Width = 240;
-constexpr std::int32_t Height = 320;
+// A small window: every rule of layout shows on a page of few lines, and each
+// page costs little to lay out.
+constexpr std::int32_t Width = 160;
+constexpr std::int32_t Height = 224;
+
+#ifdef __clang__
+#define ZELBO_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define ZELBO_FUZZ_NO_COVERAGE
+#endif
+
+// A font whose advances depend on the character, as a real font's do: none
+// for combining marks and zero-width characters, a full em for wide scripts,
+// half an em for the rest, one more when bold. Its loop runs for every
+// character measured and is the target's own, so it is left out of the
+// coverage the fuzzer follows.
+class FuzzFont final : public PlatformFont {
+public:
+    explicit FuzzFont(const FontRequest& request)
+        : m_size(std::max(request.size, 1))
+        , m_bold(request.bold)
+    {
+    }
+
+    FontMetrics metrics() override { return { m_size - m_size / 4, m_size / 4, 0 }; }
+
+    ZELBO_FUZZ_NO_COVERAGE TextExtent measureText(const char16_t* text, std::int32_t count, std::int32_t maxExtent,
+        std::int32_t* partialExtents) override
+    {
+        TextExtent extent;
+        for (std::int32_t i = 0; i < count; ++i) {
+            extent.total += advance(text[i]);
+            if (extent.fit == i && extent.total <= maxExtent) {
+                extent.fit = i + 1;
+                if (partialExtents)
+                    partialExtents[i] = extent.total;
+            }
+        }
+        return extent;
+    }
+
+private:
+    ZELBO_FUZZ_NO_COVERAGE std::int32_t advance(char16_t c) const
+    {
+        if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF)
+            return 0;
+        const std::int32_t bold = m_bold ? 1 : 0;
+        if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+            || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60))
+            return m_size + bold;
+        return m_size / 2 + bold;
+    }
+
+    std::int32_t m_size;
+    bool m_bold;
+};
+
+class FuzzFontBackend final : public FontBackend {
+public:
+    std::unique_ptr<PlatformFont> createFont(const FontRequest& request) override
+    {
+        return std::make_unique<FuzzFont>(request);
+    }
+};
 
 // Draws nothing; holds painting to what every device relies on: a text's
 // advances, when given, cover its characters.
@@ -43,10 +105,10 @@ public:
     void drawPicture(const Picture&, const Rect&, Point) override { }
 };
 
-// Fonts with fixed metrics, made for each input so that no font an earlier
-// input asked for is already there.
+// The fonts, made for each input so that no font an earlier input asked for
+// is already there.
 struct FixedFonts {
-    FixedMetricsBackend backend;
+    FuzzFontBackend backend;
     FontCache cache { &backend };
     CheckingDevice device;
 };
@@ -114,7 +176,7 @@ DisplaySettings settingsFor(std::size_t size)
     settings.columns = 1 + static_cast<std::int32_t>(size / 4 % 2);
     settings.hyphenate = size / 8 % 2 != 0;
     settings.justify = size / 16 % 2 == 0;
-    settings.fontSize = 6 + static_cast<std::int32_t>(size / 32 % 12);
+    settings.fontSize = 7 + static_cast<std::int32_t>(size / 32 % 10);
     return settings;
 }
 
@@ -172,35 +234,42 @@ void fuzzPages(const std::uint8_t* data, std::size_t size)
     auto shown = [&] { paint(fonts, view, sceneOf(view)); };
     shown();
 
-    // Forward a few pages and back, a line each way, the middle, the
-    // sections around it, and the last page and the one before it.
-    for (int page = 0; page < 3; ++page) {
+    // One way of moving through the book, picked by the input's size as the
+    // settings are: each input lays out a few pages, and every way meets
+    // every book.
+    switch (size / 320 % 4) {
+    case 0:
         view.scrollView(false, ReadingView::Page);
         shown();
+        view.scrollView(true, ReadingView::Page);
+        view.scrollView(false, ReadingView::Line);
+        shown();
+        break;
+    case 1:
+        view.goToPercent(50);
+        shown();
+        view.nextSection();
+        view.previousSection();
+        shown();
+        break;
+    case 2:
+        view.goToLastPage();
+        shown();
+        view.scrollView(true, ReadingView::Page);
+        shown();
+        break;
+    default: {
+        // Turned a quarter, in a window smaller than a line of text.
+        DisplaySettings turned = view.settings();
+        turned.orientation = (turned.orientation + 900) % 3600;
+        view.applyDisplaySettings(turned);
+        view.resize(31, 23);
+        shown();
+        view.scrollView(false, ReadingView::Page);
+        shown();
+        break;
     }
-    view.scrollView(true, ReadingView::Page);
-    shown();
-    view.scrollView(false, ReadingView::Line);
-    view.scrollView(true, ReadingView::Line);
-    view.goToPercent(50);
-    shown();
-    view.nextSection();
-    view.previousSection();
-    shown();
-    view.goToLastPage();
-    shown();
-    view.scrollView(true, ReadingView::Page);
-    shown();
-
-    // Turned a quarter, in a window smaller than a line of text.
-    DisplaySettings turned = view.settings();
-    turned.orientation = (turned.orientation + 900) % 3600;
-    view.applyDisplaySettings(turned);
-    shown();
-    view.resize(31, 23);
-    shown();
-    view.scrollView(true, ReadingView::Page);
-    shown();
+    }
 }
 
 void fuzzTaps(const std::uint8_t* data, std::size_t size)
