@@ -11,13 +11,18 @@
 #include "layout/FontCache.h"
 #include "layout/LayoutLine.h"
 #include "layout/PageFormatter.h"
+#include "layout/PageGeometry.h"
 #include "layout/PageScene.h"
 #include "layout/ReadingView.h"
 #include "platform/SettingsKeys.h"
 #include "reading/Book.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace zelbo::fuzz {
@@ -107,7 +112,7 @@ public:
 
 // The fonts, made for each input so that no font an earlier input asked for
 // is already there.
-struct FixedFonts {
+struct PageFonts {
     FuzzFontBackend backend;
     FontCache cache { &backend };
     CheckingDevice device;
@@ -129,15 +134,20 @@ KeyMap& defaultKeys()
 }
 
 // The input as a book opened by path, as the reader opens one: the source
-// kind, the format and the code page detected.
-std::unique_ptr<Book> openBook(FuzzContext& fuzz, const MemoryFile& file)
-{
-    try {
-        return Book::open(fuzz.context, file.path());
-    } catch (const std::system_error&) {
-        return nullptr;
+// kind, the format and the code page detected; pictures decode to one pixel.
+struct InputBook {
+    explicit InputBook(std::string_view bytes)
+        : file(bytes)
+    {
+        fuzz.context.pictures = &pictures;
+        book = Book::open(fuzz.context, file.path());
     }
-}
+
+    MemoryFile file;
+    FuzzContext fuzz;
+    TinyPictureDecoder pictures;
+    std::unique_ptr<Book> book;
+};
 
 // The lines of the page as painting and hit-testing read them: each text
 // line's arrays as long as its text, which holds the characters it covers,
@@ -158,7 +168,7 @@ void checkLines(const PageFormatter& formatter, Book& book)
     }
 }
 
-void paint(FixedFonts& fonts, const ReadingView& view, const PageScene& scene)
+void paint(PageFonts& fonts, const ReadingView& view, const PageScene& scene)
 {
     if (!view.formatter() || !view.book())
         return;
@@ -186,6 +196,7 @@ std::vector<Point> linkPoints(const ReadingView& view, Book& book, std::size_t l
 {
     std::vector<Point> points;
     const PageFormatter& page = *view.formatter();
+    checkLines(page, book);
     Paragraph paragraph;
     Position fetched { -1, 0, -1 };
     for (std::int32_t k = 0; k < page.columns(); ++k) {
@@ -219,18 +230,14 @@ std::vector<Point> linkPoints(const ReadingView& view, Book& book, std::size_t l
 
 void fuzzPages(const std::uint8_t* data, std::size_t size)
 {
-    MemoryFile file(asText(data, size));
-    FuzzContext fuzz;
-    TinyPictureDecoder pictures;
-    fuzz.context.pictures = &pictures;
-    auto book = openBook(fuzz, file);
-    if (!book)
+    InputBook input(asText(data, size));
+    if (!input.book)
         return;
 
-    FixedFonts fonts;
+    PageFonts fonts;
     ReadingView view(fonts.cache, fonts.device, settingsFor(size));
     view.resize(Width, Height);
-    view.attachBook(std::move(book));
+    view.attachBook(std::move(input.book));
     auto shown = [&] { paint(fonts, view, sceneOf(view)); };
     shown();
 
@@ -274,27 +281,23 @@ void fuzzPages(const std::uint8_t* data, std::size_t size)
 
 void fuzzTaps(const std::uint8_t* data, std::size_t size)
 {
-    MemoryFile file(asText(data, size));
-    FuzzContext fuzz;
-    TinyPictureDecoder pictures;
-    fuzz.context.pictures = &pictures;
-    auto book = openBook(fuzz, file);
-    if (!book)
+    InputBook input(asText(data, size));
+    if (!input.book)
         return;
 
     // Notes show in a popup; the page in one or two columns, turned as the
     // input's size says.
     const auto parameter = [&](const settings::IntSetting& setting, std::size_t value) {
-        fuzz.settings.writeInt(settings::section::Parameters, setting.name, static_cast<std::int32_t>(value));
+        input.fuzz.settings.writeInt(settings::section::Parameters, setting.name, static_cast<std::int32_t>(value));
     };
     parameter(settings::NotePopup, 1);
     parameter(settings::Columns, 1 + size % 2);
     parameter(settings::Orientation, size / 2 % 4 * 900);
-    FixedFonts fonts;
+    PageFonts fonts;
     WindowlessHost host;
-    ReaderController controller(host, fuzz.settings, defaultKeys(), fonts.cache, fonts.device);
+    ReaderController controller(host, input.fuzz.settings, defaultKeys(), fonts.cache, fonts.device);
     controller.start(Width, Height);
-    controller.setBook(std::move(book));
+    controller.setBook(std::move(input.book));
     if (!controller.model().formatter())
         return;
     auto tap = [&](Point point) {
@@ -319,17 +322,22 @@ void fuzzTaps(const std::uint8_t* data, std::size_t size)
         }
     }
 
-    // Words across the page, without a dictionary; a drag that selects the
-    // text between two of them, copied; the status strip's ends and middle.
-    for (std::int32_t y = 10; y < Height - 20; y += 60)
-        tap({ Width / 2, y });
-    controller.stylusDown({ 20, 20 });
-    controller.stylusMove({ Width / 2, Height / 2 });
-    controller.stylusUp({ Width - 20, Height / 2 });
+    // In page coordinates, whichever way the page is turned: words down the
+    // page, without a dictionary; a drag that selects the text between two
+    // places, copied; the status strip's ends and middle.
+    const PageGeometry& geometry = controller.model().geometry();
+    const auto onPage = [&](std::int32_t x, std::int32_t y) { return geometry.pageToScreen({ x, y }); };
+    const std::int32_t pageWidth = geometry.pageWidth;
+    const std::int32_t pageHeight = geometry.pageHeight;
+    for (std::int32_t y = 10; y < pageHeight - 20; y += 60)
+        tap(onPage(pageWidth / 2, y));
+    controller.stylusDown(onPage(10, 10));
+    controller.stylusMove(onPage(pageWidth / 2, pageHeight / 2));
+    controller.stylusUp(onPage(pageWidth - 10, pageHeight / 2));
     controller.selectedText();
     paint(fonts, controller.model(), controller.scene());
-    for (std::int32_t x : { 2, Width / 2, Width - 70 })
-        tap({ x, Height - 3 });
+    for (std::int32_t x : { 2, pageWidth / 2, pageWidth - 70 })
+        tap(onPage(x, pageHeight - 3));
 }
 
 }
