@@ -26,8 +26,9 @@ namespace {
 constexpr std::size_t ChosenLoadBytes = 4096;
 
 // The paragraphs read back from the start of a body, by their characters;
-// the last ones are read too. Reading a paragraph decodes it again, as long
-// as the load took, and the first ones meet every rule a later one does.
+// the last ones are read too. Reading a paragraph decodes its bytes again, so
+// reading them all would cost another load, and the first ones meet every
+// rule a later one does.
 constexpr std::int32_t ReadBackCharacters = 4096;
 constexpr std::int32_t ReadBackTail = 2;
 
