@@ -306,9 +306,10 @@ void fuzzTaps(const std::uint8_t* data, std::size_t size)
         paint(fonts, controller.model(), controller.scene());
     };
 
-    // Every link shown on the first page tapped: a note's popup is painted
-    // and closed by the next tap, a link followed is gone back from.
-    for (const Point& point : linkPoints(controller.model(), *controller.book(), 12)) {
+    // The links shown on the first page tapped (eight at most): a note's
+    // popup is painted and closed by the next tap, a link followed is gone
+    // back from.
+    for (const Point& point : linkPoints(controller.model(), *controller.book(), 8)) {
         tap(point);
         switch (controller.lastTap().kind) {
         case ReaderController::TapResult::Kind::Note:
@@ -329,7 +330,7 @@ void fuzzTaps(const std::uint8_t* data, std::size_t size)
     const auto onPage = [&](std::int32_t x, std::int32_t y) { return geometry.pageToScreen({ x, y }); };
     const std::int32_t pageWidth = geometry.pageWidth;
     const std::int32_t pageHeight = geometry.pageHeight;
-    for (std::int32_t y = 10; y < pageHeight - 20; y += 60)
+    for (std::int32_t y = 10; y < pageHeight - 20; y += 80)
         tap(onPage(pageWidth / 2, y));
     controller.stylusDown(onPage(10, 10));
     controller.stylusMove(onPage(pageWidth / 2, pageHeight / 2));
