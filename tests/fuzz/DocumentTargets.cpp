@@ -7,54 +7,67 @@
 #include "document/Picture.h"
 #include "document/XmlDocument.h"
 #include "encodings/CodePageTable.h"
-#include "reading/Book.h"
+#include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
 #include "tests/support/MemorySource.h"
-#include "view/Taps.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace zelbo::fuzz {
 
 namespace {
 
-// A decoder that takes every picture for a 1x1 bitmap once its bytes are
-// read, so that the cache and the fitting run as with a real one.
-class TinyPictureDecoder final : public PictureDecoder {
-public:
-    std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view, std::int32_t,
-        std::int32_t, std::int32_t) override
-    {
-        if (bytes.size() < 2 || bytes[0] == 0)
-            return nullptr;
-        auto picture = std::make_shared<Picture>();
-        picture->width = 1;
-        picture->height = 1;
-        picture->pixels.assign(1, bytes[1]);
-        return picture;
-    }
-};
+// Inputs below this size are also loaded with a layout and a code page of
+// the input's choosing; larger ones with what detection picks alone, since
+// every load costs as much as the input is long.
+constexpr std::size_t ChosenLoadBytes = 4096;
 
-std::unique_ptr<ByteStream> streamOf(const std::uint8_t* data, std::size_t size)
+// The paragraphs read back from the start of a body, by their characters;
+// the last ones are read too. Reading a paragraph decodes its bytes again, so
+// reading them all would cost another load, and the first ones meet every
+// rule a later one does.
+constexpr std::int32_t ReadBackCharacters = 4096;
+constexpr std::int32_t ReadBackTail = 2;
+
+// A paragraph as layout and navigation take it: its text and attributes
+// hold its characters, it is no longer than the index says (a paragraph
+// whose text ends early may be shorter), and the index numbers the body's
+// characters without gaps or overlaps. A document that breaks this has the
+// view read past its arrays or place it on characters that are not there.
+void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t body, std::int32_t index)
 {
-    return std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(std::string(asText(data, size)), FuzzBlockSize));
+    const auto shown = static_cast<std::size_t>(std::max(paragraph.length, 0));
+    if (paragraph.text.size() < shown || paragraph.attributes.size() < shown)
+        std::abort();
+    const std::int32_t length = document.paragraphLength(body, index);
+    const std::int32_t start = document.paragraphStart(body, index);
+    if (paragraph.length > length || length < 0 || document.paragraphStart(body, index + 1) != start + length)
+        std::abort();
+    if (length > 0 && document.paragraphAt(body, start) != index)
+        std::abort();
 }
 
-// Every paragraph of every body, and the answers about lengths and offsets
+// The paragraphs of every body that the view reads first (the opening ones)
+// and at the end (the last page), with the answers about lengths and offsets
 // layout and navigation rely on.
-void fetchEverything(Document& document)
+void readBack(Document& document)
 {
     Paragraph paragraph;
     for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
         document.bodyName(body);
         const std::int32_t count = document.paragraphCount(body);
-        for (std::int32_t index = -1; index <= count; ++index) {
+        document.getParagraph(paragraph, body, -1);
+        document.getParagraph(paragraph, body, count);
+        std::int32_t read = 0;
+        for (std::int32_t index = 0; index < count; ++index) {
+            if (read >= ReadBackCharacters && index < count - ReadBackTail)
+                index = count - ReadBackTail;
             document.getParagraph(paragraph, body, index);
-            document.paragraphLength(body, index);
-            document.paragraphStart(body, index);
+            checkParagraph(document, paragraph, body, index);
+            read += paragraph.length;
         }
         const std::int32_t length = document.bodyLength(body);
         for (std::int32_t offset : { -1, 0, length / 3, length / 2, length - 1, length, length + 1 })
@@ -62,41 +75,49 @@ void fetchEverything(Document& document)
     }
 }
 
-// What a reader sees of a book: every paragraph's text, attributes and links,
-// and the binaries.
-std::string shown(XmlDocument& document)
+std::unique_ptr<ByteStream> streamOf(std::string_view bytes, std::uint32_t blockSize = FuzzBlockSize)
 {
-    std::string out;
-    Paragraph paragraph;
-    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
-        for (std::int32_t index = 0; index < document.paragraphCount(body); ++index) {
-            document.getParagraph(paragraph, body, index);
-            const auto length = static_cast<std::size_t>(std::max(paragraph.length, 0));
-            for (std::size_t c = 0; c < length && c < paragraph.text.size(); ++c)
-                out += std::to_string(paragraph.text[c]) + ":" + std::to_string(paragraph.attributes[c]) + " ";
-            for (const LinkTriple& link : paragraph.links.span())
-                out += "[" + std::to_string(link.start) + "+" + std::to_string(link.length) + "]";
-            out += std::to_string(paragraph.flags) + "\n";
-        }
-    }
-    out += "binaries " + std::to_string(document.binaryCount());
-    return out;
+    return std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(std::string(bytes), blockSize));
 }
 
-// Whatever the quick reader takes, it loads as expat does.
-void compareReaders(FuzzContext& fuzz, const std::uint8_t* data, std::size_t size)
+std::unique_ptr<PrivateHeap> budgetedHeap(std::size_t bytes)
 {
-    auto quickStream = streamOf(data, size);
-    XmlDocument quick(fuzz.context, nullptr, *quickStream, nullptr, nullptr);
-    if (!quick.loadQuickly(-1))
-        return;
-    // Expat reads it in one buffer, so that its text is not split where its
-    // blocks end.
-    auto expatStream = std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(
-        std::string(asText(data, size)), static_cast<std::uint32_t>(std::max<std::size_t>(size + 1, FuzzBlockSize))));
-    XmlDocument expat(fuzz.context, nullptr, *expatStream, nullptr, nullptr);
-    if (!expat.load(-1) || shown(quick) != shown(expat))
-        std::abort();
+    auto heap = std::make_unique<PrivateHeap>();
+    heap->setLimit(indexBudget(static_cast<std::uint32_t>(bytes)));
+    return heap;
+}
+
+// Whether two documents show the same: bodies, paragraphs with their text,
+// attributes, flags and link spans, and binaries. Every paragraph of both is
+// read: a difference anywhere is a fault of one reader.
+bool sameDocuments(XmlDocument& one, XmlDocument& other)
+{
+    if (one.bodyCount() != other.bodyCount() || one.binaryCount() != other.binaryCount())
+        return false;
+    Paragraph a;
+    Paragraph b;
+    for (std::int32_t body = 0; body < one.bodyCount(); ++body) {
+        const std::int32_t count = one.paragraphCount(body);
+        if (other.paragraphCount(body) != count)
+            return false;
+        for (std::int32_t index = 0; index < count; ++index) {
+            one.getParagraph(a, body, index);
+            other.getParagraph(b, body, index);
+            if (a.length != b.length || a.flags != b.flags || a.links.size() != b.links.size())
+                return false;
+            checkParagraph(one, a, body, index);
+            checkParagraph(other, b, body, index);
+            const auto length = static_cast<std::size_t>(std::max(a.length, 0));
+            if (!std::equal(a.text.data(), a.text.data() + length, b.text.data())
+                || !std::equal(a.attributes.data(), a.attributes.data() + length, b.attributes.data()))
+                return false;
+            for (std::size_t link = 0; link < a.links.size(); ++link) {
+                if (a.links[link].start != b.links[link].start || a.links[link].length != b.links[link].length)
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 }
@@ -104,24 +125,20 @@ void compareReaders(FuzzContext& fuzz, const std::uint8_t* data, std::size_t siz
 void fuzzText(const std::uint8_t* data, std::size_t size)
 {
     FuzzContext fuzz;
-    auto stream = streamOf(data, size);
+    const std::string_view bytes = asText(data, size);
+    auto stream = streamOf(bytes);
     std::int32_t format = detectFormat(*stream);
     if (format == XmlFormat)
         format = 2;
-    // The layout detected, with the encoding detected; then, on small inputs,
-    // another layout and code page picked by the input's size.
-    struct Choice {
-        std::int32_t format;
-        std::int32_t encoding;
-    };
-    std::vector<Choice> choices { { format, -1 } };
-    if (size < 65536)
-        choices.push_back({ static_cast<std::int32_t>(size % 4),
-            static_cast<std::int32_t>(size % static_cast<std::size_t>(codePageTable().rowCount())) });
-    for (const Choice& choice : choices) {
-        auto document = loadDocument(fuzz.context, nullptr, *stream, choice.format, choice.encoding, nullptr);
+    auto document = loadDocument(fuzz.context, nullptr, *stream, format, -1, nullptr);
+    if (document)
+        readBack(*document);
+    if (size < ChosenLoadBytes) {
+        const auto rows = static_cast<std::size_t>(codePageTable().rowCount());
+        document = loadDocument(fuzz.context, nullptr, *stream, static_cast<std::int32_t>(size % 4),
+            static_cast<std::int32_t>(size % rows), nullptr);
         if (document)
-            fetchEverything(*document);
+            readBack(*document);
     }
 }
 
@@ -130,54 +147,43 @@ void fuzzFictionBook(const std::uint8_t* data, std::size_t size)
     FuzzContext fuzz;
     TinyPictureDecoder pictures;
     fuzz.context.pictures = &pictures;
-    compareReaders(fuzz, data, size);
-    auto stream = streamOf(data, size);
-    auto document = loadDocument(fuzz.context, nullptr, *stream, XmlFormat, -1, nullptr);
-    if (!document)
-        return;
-    fetchEverything(*document);
-    auto* xml = dynamic_cast<XmlDocument*>(document.get());
-    if (!xml)
-        return;
+    const std::string_view bytes = asText(data, size);
 
-    // Every link target, as a click on it looks it up, and every picture
-    // request a picture paragraph makes.
-    std::vector<Position> targets;
+    // As the reader loads a book: the quick reader first, expat when it does
+    // not take the book. What the quick reader takes, expat must load the
+    // same; expat reads it in one buffer then, so that its text is not split
+    // where blocks end.
+    auto stream = streamOf(bytes);
+    auto quick = std::make_unique<XmlDocument>(fuzz.context, nullptr, *stream, nullptr, budgetedHeap(size));
+    std::unique_ptr<XmlDocument> document;
+    if (quick->loadQuickly(-1)) {
+        auto whole = streamOf(bytes, static_cast<std::uint32_t>(std::max<std::size_t>(size + 1, FuzzBlockSize)));
+        XmlDocument expat(fuzz.context, nullptr, *whole, nullptr, budgetedHeap(size));
+        if (!expat.load(-1) || !sameDocuments(*quick, expat))
+            std::abort();
+        document = std::move(quick);
+    } else {
+        quick.reset();
+        document = std::make_unique<XmlDocument>(fuzz.context, nullptr, *stream, nullptr, budgetedHeap(size));
+        if (!document->load(-1))
+            return;
+        readBack(*document);
+    }
+
+    // Every link target looked up, as a click on it does, and the picture
+    // a picture paragraph naming it would ask for, at two sizes and turned.
     Position target;
-    for (std::uint32_t i = 0; i < xml->linkCount(); ++i) {
-        const char16_t* href = xml->link(i).target;
+    PictureRef picture;
+    for (std::uint32_t i = 0; i < document->linkCount(); ++i) {
+        const char16_t* href = document->link(i).target;
         if (!href)
             continue;
-        std::u16string_view id(href);
-        if (!id.empty() && id.front() == u'#')
-            id.remove_prefix(1);
-        if (xml->lookupWord(id, target) && targets.size() < 64)
-            targets.push_back(target);
-        PictureRef picture;
-        xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 600, 800, 0, picture);
-        xml->getPicture(href[0] == u'#' ? href + 1 : href, 0, 300, 400, 900, picture);
+        const char16_t* id = href[0] == u'#' ? href + 1 : href;
+        document->lookupWord(id, target);
+        document->getPicture(id, 0, 600, 800, 0, picture);
+        document->getPicture(id, 0, 300, 400, 900, picture);
     }
-    xml->flushPictures();
-
-    // Taps, as the reader makes them: the word and the link under a few
-    // characters of every paragraph, and the popup text of each note a link
-    // leads to, through the book the view reads.
-    auto book = Book::forDocument(fuzz.context, std::move(document), "/books/fuzz.fb2");
-    Paragraph paragraph;
-    for (std::int32_t body = 0; body < book->document().bodyCount(); ++body) {
-        const std::int32_t count = book->paragraphCount(body);
-        for (std::int32_t index = 0; index < count; ++index) {
-            book->getParagraph(paragraph, body, index);
-            std::u16string_view text(paragraph.text.data(), std::min(paragraph.text.size(),
-                static_cast<std::size_t>(std::max(paragraph.length, 0))));
-            for (std::int32_t offset : { -1, 0, paragraph.length / 2, paragraph.length - 1, paragraph.length }) {
-                wordAround(text, offset);
-                linkAt(paragraph, offset);
-            }
-        }
-    }
-    for (const Position& note : targets)
-        noteContent(*book, &book->fileState(), note, 4096);
+    document->flushPictures();
 }
 
 }

@@ -73,10 +73,29 @@ std::vector<std::string_view> splitInput(std::string_view input, std::size_t cou
     return pieces;
 }
 
-FuzzContext::FuzzContext()
-    : context { { settings, reporter, FuzzBlockSize }, styles, nullptr }
+StyleTable& builtInStyles()
 {
-    loadStyleTable(styles, settings);
+    static StyleTable styles;
+    static const bool loaded = (loadStyleTable(styles, MemorySettingsStore()), true);
+    static_cast<void>(loaded);
+    return styles;
+}
+
+FuzzContext::FuzzContext()
+    : context { { settings, reporter, FuzzBlockSize }, builtInStyles(), nullptr }
+{
+}
+
+std::shared_ptr<const Picture> TinyPictureDecoder::decode(
+    const std::vector<unsigned char>& bytes, std::string_view, std::int32_t, std::int32_t, std::int32_t)
+{
+    if (bytes.size() < 2 || bytes[0] == 0)
+        return nullptr;
+    auto picture = std::make_shared<Picture>();
+    picture->width = 1;
+    picture->height = 1;
+    picture->pixels.assign(1, bytes[1]);
+    return picture;
 }
 
 }

@@ -5,6 +5,7 @@
 // code runs under libFuzzer and under the replay test.
 
 #include "document/DocumentContext.h"
+#include "document/Picture.h"
 #include "document/StyleTable.h"
 #include "platform/ErrorReporter.h"
 #include "platform/File.h"
@@ -63,8 +64,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // (the last takes the rest); missing pieces are empty.
 std::vector<std::string_view> splitInput(std::string_view input, std::size_t count);
 
-// A context over a settings store in memory, the built-in element styles and
-// no picture decoder; messages are dropped.
+// The built-in element styles, read once for the whole process: every input
+// is loaded with the same table, which loading only reads.
+StyleTable& builtInStyles();
+
+// A context over a settings store in memory (empty for each input), the
+// built-in element styles and no picture decoder; messages are dropped.
 class FuzzContext {
 public:
     FuzzContext();
@@ -73,8 +78,16 @@ public:
 
     MemorySettingsStore settings;
     SilentErrorReporter reporter;
-    StyleTable styles;
     DocumentContext context;
+};
+
+// A decoder that takes every picture for a 1x1 bitmap once its bytes are
+// read, so that the cache, the fitting and the painting run as with a real
+// one; bytes that start with 0 do not decode.
+class TinyPictureDecoder final : public PictureDecoder {
+public:
+    std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view contentType,
+        std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t orientation) override;
 };
 
 inline std::string_view asText(const std::uint8_t* data, std::size_t size)

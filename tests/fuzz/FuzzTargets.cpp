@@ -11,6 +11,8 @@ constexpr FuzzTarget Targets[] = {
     { "palmdoc", fuzzPalmDoc, "pdb" },
     { "text", fuzzText, "txt" },
     { "fictionbook", fuzzFictionBook, "fb2" },
+    { "pages", fuzzPages, "fb2" },
+    { "taps", fuzzTaps, "fb2" },
     { "encodings", fuzzEncodings, "txt" },
     { "filestate", fuzzFileState, "" },
     { "styletable", fuzzStyleTable, "" },

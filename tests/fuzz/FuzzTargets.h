@@ -23,11 +23,20 @@ void fuzzZip(const std::uint8_t* data, std::size_t size);
 // A file through the source opener (plain, Palm DOC, other Palm databases),
 // its bytes read to the end.
 void fuzzPalmDoc(const std::uint8_t* data, std::size_t size);
-// Plain text: format and encoding detection, the load, every paragraph.
+// Plain text: format and encoding detection, the load, the paragraphs read
+// back.
 void fuzzText(const std::uint8_t* data, std::size_t size);
-// FictionBook: the load, every paragraph of every body, every picture and
-// binary, every link target looked up.
+// FictionBook: the load by the quick reader and by expat, which must agree,
+// the paragraphs read back, every link target looked up and every picture
+// decoded.
 void fuzzFictionBook(const std::uint8_t* data, std::size_t size);
+// Any book opened by path, laid out in pages with fixed font metrics and
+// painted: paging both ways, jumps, the last page, a turn and a tiny window.
+void fuzzPages(const std::uint8_t* data, std::size_t size);
+// Any book in the reading view: its links tapped (note popups shown and
+// closed, links followed and gone back from), words, a selection, the
+// status strip.
+void fuzzTaps(const std::uint8_t* data, std::size_t size);
 // Encoding detection and every decoder of the code page table.
 void fuzzEncodings(const std::uint8_t* data, std::size_t size);
 // The per-file state as stored: the file value, the position, bookmarks.

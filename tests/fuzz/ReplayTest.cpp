@@ -1,4 +1,4 @@
-// Every fuzz target fed its seeds, the saved crashers and the shared corpus
+// Every fuzz target fed the seeds, the saved crashers and the shared corpus
 // through the same entry point libFuzzer calls, so that an input that once
 // crashed keeps being tried by every build, the sanitizer build above all.
 
@@ -65,15 +65,22 @@ void replay(const FuzzTarget& target, const std::vector<std::filesystem::path>& 
     }
 }
 
+// Each target's own seeds and crashers, then those of every other target:
+// an input made for one reader is hostile bytes to the next.
 TEST_P(FuzzReplay, SeedsAndSavedCrashersRunClean)
 {
     const FuzzTarget& target = GetParam();
     const std::string name(target.name);
-    auto seeds = filesUnder(test::sourceFile("tests/fuzz/seeds/" + name));
-    auto crashers = filesUnder(test::sourceFile("tests/fuzz/crashers/" + name));
-    EXPECT_FALSE(seeds.empty()) << "no seeds for " << name;
-    replay(target, seeds);
-    replay(target, crashers);
+    EXPECT_FALSE(filesUnder(test::sourceFile("tests/fuzz/seeds/" + name)).empty()) << "no seeds for " << name;
+    std::vector<std::string> names { name };
+    for (const FuzzTarget& other : fuzzTargets()) {
+        if (other.name != target.name)
+            names.emplace_back(other.name);
+    }
+    for (const std::string& from : names) {
+        replay(target, filesUnder(test::sourceFile("tests/fuzz/seeds/" + from)));
+        replay(target, filesUnder(test::sourceFile("tests/fuzz/crashers/" + from)));
+    }
 }
 
 TEST_P(CorpusReplay, BooksRunClean)

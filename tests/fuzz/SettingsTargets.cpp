@@ -9,7 +9,9 @@
 #include "view/StylesEdit.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zelbo::fuzz {
 
@@ -69,18 +71,26 @@ void fuzzFileState(const std::uint8_t* data, std::size_t size)
 void fuzzStyleTable(const std::uint8_t* data, std::size_t size)
 {
     // The input is both the table text and every row's stored override.
+    // The built-in table's text and the names of its rows, read once.
+    static const std::optional<std::u16string> builtInText = builtInStyleText();
+    static const std::vector<std::string> rowNames = [] {
+        std::vector<std::string> names;
+        const StyleTable& styles = builtInStyles();
+        for (std::int32_t row = 1; row < styles.rowCount(); ++row)
+            names.push_back(utf16ToUtf8(styles.row(row).name));
+        return names;
+    }();
     std::string_view input = asText(data, size);
     std::u16string text = utf8ToUtf16(input);
     MemorySettingsStore store;
-    StyleTable builtIn;
-    builtIn.load(builtInStyleText(), store);
-    for (std::int32_t row = 1; row < builtIn.rowCount(); ++row)
-        store.writeString(settings::section::Styles, utf16ToUtf8(builtIn.row(row).name), input);
+    for (const std::string& name : rowNames)
+        store.writeString(settings::section::Styles, name, input);
     StyleTable table;
     table.load(text, store);
     table.find(std::string_view("p"));
     table.find(text.substr(0, 100));
-    builtIn.load(builtInStyleText(), store);
+    StyleTable builtIn;
+    builtIn.load(builtInText, store);
     builtIn.save(store);
 
     // The Styles dialog over what was read: every row shown, then stored

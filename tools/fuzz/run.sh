@@ -38,8 +38,20 @@ corpus_folders() {
     zip) echo zip ;;
     palmdoc) echo pdb ;;
     text | encodings) echo txt ;;
-    fictionbook) echo fb2 ;;
+    fictionbook | pages | taps) echo fb2 ;;
     dicq) echo dict ;;
+    esac
+}
+
+# The longest input of each target. A book's loader meets each of its
+# boundaries within 24 KiB (three of the 8 KiB blocks, past the text loader's
+# 16 KiB chunk), and a few pages are laid out from 16 KiB; longer inputs only
+# make each try slower. Containers and dictionaries keep room for their tables.
+max_length() {
+    case $1 in
+    text | fictionbook) echo 24576 ;;
+    pages | taps) echo 16384 ;;
+    *) echo 65536 ;;
     esac
 }
 corpus_root=${ZELBO_CORPUS_DIR:-$(dirname "$PWD")/shared/corpus}
@@ -57,15 +69,15 @@ for name in "${targets[@]}"; do
     zelbo_log "fuzzing $name for ${seconds}s (log: $log)"
     : >"$log"
     before=$(ls "$crashers" | grep -vc "^slow-unit-" || true)
-    # Inputs up to 64 KiB; one input may take 30 s and 2.5 GB before it
-    # counts as a finding. A finding ends the fuzzer's run; it starts again,
+    # Inputs up to the target's longest; one input may take 30 s and 2.5 GB
+    # before it counts as a finding. A finding ends the fuzzer's run; it starts again,
     # on the corpus it has grown, until the time is used.
     execs=0 runs=0
     deadline=$((SECONDS + seconds))
     while [ $SECONDS -lt "$deadline" ]; do
         runs=$((runs + 1))
         ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            build-fuzz/bin/fuzz_"$name" "$work" "${seeds[@]}" -dict=tests/fuzz/fuzz.dict -max_len=65536 \
+            build-fuzz/bin/fuzz_"$name" "$work" "${seeds[@]}" -dict=tests/fuzz/fuzz.dict -max_len="$(max_length "$name")" \
             -max_total_time=$((deadline - SECONDS)) -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 \
             -print_final_stats=1 -artifact_prefix="$crashers/" >"$log.run" 2>&1 || true
         cat "$log.run" >>"$log"
