@@ -114,12 +114,12 @@ public:
     bool put(char16_t c, std::uint16_t attribute)
     {
         if (c == SoftHyphen) {
-            m_hyphen = m_hyphen || (m_written > 0 && m_text[m_written - 1] != u' ');
+            m_hyphen = m_hyphen || (m_written > 0 && !isSpace(m_text[m_written - 1]));
             return !full();
         }
         if (m_written >= m_capacity)
             return false;
-        if (c == u' ') {
+        if (isSpace(c)) {
             m_hyphen = false;
         } else if (m_hyphen) {
             attribute |= CharAttribute::HyphenPoint;
@@ -165,6 +165,10 @@ public:
     std::int32_t written() const { return m_written; }
 
 private:
+    // A line broken at a soft hyphen next to a no-break space would end in
+    // a hyphen after the space, as next to a plain one.
+    static bool isSpace(char16_t c) { return c == u' ' || c == 0x00A0; }
+
     char16_t* m_text;
     std::uint16_t* m_attributes;
     std::int32_t m_capacity;

@@ -400,13 +400,15 @@ TEST_F(XmlDocumentTest, SoftHyphensAreNeitherCountedNorShown)
         { "across formatting", "<emphasis>Kaf~</emphasis>fee <strong>~kanne</strong>", "Kaffee kanne", { 3 } },
         { "a reference between runs", "<emphasis>Kaf</emphasis>&#173;<strong>feemaschine</strong>", "Kaffeemaschine", { 3 } },
         { "before a line end", "long~\nline and ~\n more", "long line and more", {} },
+        { "after a no-break space", "яГ\u00A0~b", "яГ\u00A0b", {} },
+        { "after a no-break space in long text", "some words\u00A0~and more", "some words\u00A0and more", {} },
     };
     // windows-1251 for the letters used here: ASCII, Cyrillic, and the soft
-    // hyphen as the byte 0xAD.
+    // hyphen and no-break space as the bytes 0xAD and 0xA0.
     auto cp1251 = [](std::string_view text) {
         std::string out;
         for (char16_t c : utf8ToUtf16(text))
-            out += static_cast<char>(c < 0x80 ? c : c == 0xAD ? 0xAD : 0xC0 + (c - 0x410));
+            out += static_cast<char>(c < 0x80 ? c : c == 0xAD || c == 0xA0 ? c : 0xC0 + (c - 0x410));
         return out;
     };
     for (const Case& c : cases) {

@@ -33,8 +33,8 @@ constexpr std::int32_t ReadBackCharacters = 4096;
 constexpr std::int32_t ReadBackTail = 2;
 
 // A paragraph as layout and navigation take it: its text and attributes
-// hold its characters, it is no longer than the index says (a paragraph
-// whose text ends early may be shorter), and the index numbers the body's
+// hold its characters, it is as long as the index says (positions, finds
+// and page ends count by the index), and the index numbers the body's
 // characters without gaps or overlaps. A document that breaks this has the
 // view read past its arrays or place it on characters that are not there.
 void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t body, std::int32_t index)
@@ -44,7 +44,7 @@ void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t
         std::abort();
     const std::int32_t length = document.paragraphLength(body, index);
     const std::int32_t start = document.paragraphStart(body, index);
-    if (paragraph.length > length || length < 0 || document.paragraphStart(body, index + 1) != start + length)
+    if (paragraph.length != length || length < 0 || document.paragraphStart(body, index + 1) != start + length)
         std::abort();
     if (length > 0 && document.paragraphAt(body, start) != index)
         std::abort();
