@@ -37,6 +37,31 @@ protected:
         return std::nullopt;
     }
 
+    // Compiles the dictd dictionary of `index` into the one the reader looks
+    // words up in.
+    bool useDictionary(const std::filesystem::path& index)
+    {
+        const auto dictionary = folder.path() / index.filename().replace_extension(".dicq");
+        if (!test::compileDictd(index.parent_path() / index.stem(), dictionary))
+            return false;
+        saveDictionaryList(store(), { dictionary.string() }, 0);
+        return true;
+    }
+
+    // Shows the first paragraph of the main body holding `text`.
+    void showParagraphWith(std::u16string_view text)
+    {
+        Paragraph paragraph;
+        std::int32_t p = 0;
+        for (; p < controller->book()->paragraphCount(0); ++p) {
+            controller->book()->getParagraph(paragraph, 0, p);
+            if (std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)).find(text)
+                != std::u16string_view::npos)
+                break;
+        }
+        goTo({ p, 0, 0 });
+    }
+
     test::TemporaryFolder folder;
 };
 
@@ -125,21 +150,11 @@ TEST_F(CorpusTapsTest, EnglishWordsOfTomSawyerInTheFreeDictDictionary)
 {
     ZELBO_CORPUS_FILE(book, "fb2/twain_tom_sawyer_en.fb2");
     ZELBO_CORPUS_FILE(index, "dict/freedict-eng-rus.index");
-    const auto dictionary = folder / "freedict-eng-rus.dicq";
-    ASSERT_TRUE(test::compileDictd(index.parent_path() / "freedict-eng-rus", dictionary));
-    saveDictionaryList(store(), { dictionary.string() }, 0);
+    ASSERT_TRUE(useDictionary(index));
     ASSERT_TRUE(open(book));
 
     // "I don't know, aunt." in the first chapter.
-    Paragraph paragraph;
-    std::int32_t p = 0;
-    for (; p < controller->book()->paragraphCount(0); ++p) {
-        controller->book()->getParagraph(paragraph, 0, p);
-        if (std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)).find(u"know, aunt")
-            != std::u16string_view::npos)
-            break;
-    }
-    goTo({ p, 0, 0 });
+    showParagraphWith(u"know, aunt");
     const Position left = pageStart();
 
     ASSERT_TRUE(tapAt(*findOnPage(u"know,", 4))); // the comma after "know"
@@ -172,19 +187,9 @@ TEST_F(CorpusTapsTest, ARussianWordInTheEnglishDictionaryIsNotFoundAndTheNearest
 {
     ZELBO_CORPUS_FILE(book, "fb2/tolstoy_voina_i_mir_kniga1.fb2");
     ZELBO_CORPUS_FILE(index, "dict/freedict-eng-rus.index");
-    const auto dictionary = folder / "freedict-eng-rus.dicq";
-    ASSERT_TRUE(test::compileDictd(index.parent_path() / "freedict-eng-rus", dictionary));
-    saveDictionaryList(store(), { dictionary.string() }, 0);
+    ASSERT_TRUE(useDictionary(index));
     ASSERT_TRUE(open(book));
-    Paragraph paragraph;
-    std::int32_t p = 0;
-    for (; p < controller->book()->paragraphCount(0); ++p) {
-        controller->book()->getParagraph(paragraph, 0, p);
-        if (std::u16string_view(paragraph.text.data(), static_cast<std::size_t>(paragraph.length)).find(u" руку ")
-            != std::u16string_view::npos)
-            break;
-    }
-    goTo({ p, 0, 0 });
+    showParagraphWith(u" руку ");
     auto word = findOnPage(u" руку ", 1);
     ASSERT_TRUE(word);
     ASSERT_TRUE(tapAt(*word));
