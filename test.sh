@@ -20,4 +20,14 @@ zelbo_log "running the core tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j 2 --timeout 900
 
+# The reader's frame and dialogs under the same sanitizers: a book handed
+# over while a dialog still uses the open one must never be freed under it.
+# Qt and fontconfig keep caches to the end, which LeakSanitizer would report.
+zelbo_log "building the reader's tests under the sanitizers (build-asan-qt/)"
+cmake -S . -B build-asan-qt -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_SANITIZE=ON -DZELBO_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan-qt -j 2 --target test_shell
+zelbo_log "running the reader's tests under the sanitizers"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    build-asan-qt/bin/test_shell
+
 zelbo_log "all tests passed"
