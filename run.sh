@@ -16,10 +16,10 @@ if [ -e "$book" ]; then
 fi
 
 # With a display the reader opens the book (a reader already running takes it
-# over, and this start ends with status 255); without one the first page is
+# over, and this start ends with status 0); without one the first page is
 # painted to a PNG as the reader would show it.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    build/bin/zelbo-reader "$book" || [ $? -eq 255 ]
+    build/bin/zelbo-reader "$book"
 else
     mkdir -p out
     png="out/$(basename "$book").png"
