@@ -4,7 +4,7 @@
 # Debian packages the build, the tests and the reader need.
 ZELBO_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    zlib1g-dev libexpat1-dev libicu-dev libsqlite3-dev libhunspell-dev libfontconfig-dev
+    zlib1g-dev libexpat1-dev libicu-dev libsqlite3-dev libhunspell-dev libfontconfig-dev libgumbo-dev
     qt6-base-dev qt6-image-formats-plugins libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core hunspell-ru hunspell-en-us
