@@ -726,6 +726,7 @@ void buildSpine(EpubMembers& members, const PackageReader& reader, EpubPackage& 
 {
     std::vector<std::size_t> linear, other;
     std::unordered_set<std::string_view> seen;
+    seen.reserve(reader.itemrefs.size());
     for (const PackageReader::Itemref& itemref : reader.itemrefs) {
         auto found = reader.itemById.find(itemref.idref);
         if (found == reader.itemById.end()) {
