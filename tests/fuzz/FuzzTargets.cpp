@@ -9,6 +9,7 @@ namespace {
 constexpr FuzzTarget Targets[] = {
     { "zip", fuzzZip, "zip" },
     { "palmdoc", fuzzPalmDoc, "pdb" },
+    { "epub", fuzzEpubPackage, "epub" },
     { "text", fuzzText, "txt" },
     { "fictionbook", fuzzFictionBook, "fb2" },
     { "pages", fuzzPages, "fb2" },

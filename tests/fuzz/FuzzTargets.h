@@ -23,6 +23,10 @@ void fuzzZip(const std::uint8_t* data, std::size_t size);
 // A file through the source opener (plain, Palm DOC, other Palm databases),
 // its bytes read to the end.
 void fuzzPalmDoc(const std::uint8_t* data, std::size_t size);
+// An EPUB: the archive's members, the package read from them, every member
+// it names looked up and read; an input that is no ZIP gives the book's
+// documents one after another, cut at "\n--8<--\n".
+void fuzzEpubPackage(const std::uint8_t* data, std::size_t size);
 // Plain text: format and encoding detection, the load, the paragraphs read
 // back.
 void fuzzText(const std::uint8_t* data, std::size_t size);

@@ -37,6 +37,7 @@ corpus_folders() {
     case $1 in
     zip) echo zip ;;
     palmdoc) echo pdb ;;
+    epub) echo epub ;;
     text | encodings) echo txt ;;
     fictionbook | pages | taps) echo fb2 ;;
     dicq) echo dict ;;
