@@ -11,10 +11,11 @@
 namespace zelbo {
 namespace {
 
+// `bytes` little-endian bytes of `value`, zeros past its fourth byte.
 void putLittle(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
+        out += static_cast<char>(i < 4 ? value >> (8 * i) : 0);
 }
 
 std::string rawDeflate(const std::string& data)

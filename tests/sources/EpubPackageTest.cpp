@@ -164,6 +164,39 @@ TEST(EpubPackage, ReadsEpub3RefinementsWhateverThePrefixes)
             { "Nobody Refined", "", "" } }));
 }
 
+// Packages in the encodings books are written in, Russian single-byte code
+// pages too.
+TEST(EpubPackage, ReadsPackagesInTheirDeclaredEncoding)
+{
+    auto packageIn = [](std::string_view declaration, std::string_view title) {
+        return std::string(declaration) + "<package version='2.0'><metadata><title>" + std::string(title)
+            + "</title></metadata><manifest><item id='a' href='a.xhtml'/></manifest><spine><itemref idref='a'/>"
+              "</spine></package>";
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (char c : packageIn("", "W"))
+        utf16 += std::string { c, '\0' };
+    utf16.replace(utf16.find(std::string("W\0", 2)), 2, std::string("\x12\x04", 2)); // В
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string title;
+    };
+    const Case cases[] = {
+        { "UTF-8 after a byte order mark", "\xEF\xBB\xBF" + packageIn("<?xml version='1.0'?>", "Война"), "Война" },
+        { "UTF-16 little-endian", utf16, "В" },
+        { "windows-1251", packageIn("<?xml version='1.0' encoding='windows-1251'?>", "\xC2\xEE\xE9\xED\xE0"),
+            "Война" },
+        { "KOI8-R", packageIn("<?xml version='1.0' encoding='KOI8-R'?>", "\xF7\xCF\xCA\xCE\xC1"), "Война" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapMembers book { { "META-INF/container.xml", container("p.opf") }, { "p.opf", c.bytes },
+            { "a.xhtml", "<html/>" } };
+        EXPECT_EQ(readOk(book).metadata.title, c.title);
+    }
+}
+
 TEST(EpubPackage, LanguageIsTheFirstThatNamesOneElseMarkedElseGuessedFromLetters)
 {
     struct Case {
