@@ -8,6 +8,8 @@
 
 namespace zelbo {
 
+using namespace epub;
+
 namespace {
 
 std::string lowerAscii(std::string_view text)

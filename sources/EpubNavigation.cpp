@@ -7,6 +7,8 @@
 
 namespace zelbo {
 
+using namespace epub;
+
 namespace {
 
 // A title longer than this is cut: no contents line shows more.

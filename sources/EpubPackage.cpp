@@ -12,6 +12,8 @@
 
 namespace zelbo {
 
+using namespace epub;
+
 namespace {
 
 constexpr std::string_view ContainerPath = "META-INF/container.xml";

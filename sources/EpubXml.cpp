@@ -249,6 +249,8 @@ bool parseEpubXml(std::string_view bytes, EpubXmlHandler& handler, std::string* 
     }
 }
 
+namespace epub {
+
 std::string collapseWhiteSpace(std::string_view text)
 {
     std::string out;
@@ -299,6 +301,8 @@ bool hasToken(std::string_view tokens, std::string_view token)
         at = end;
     }
     return false;
+}
+
 }
 
 }

@@ -56,6 +56,10 @@ inline constexpr std::size_t EpubXmlMaximumDepth = 256;
 // handler that stopped makes it true.
 bool parseEpubXml(std::string_view bytes, EpubXmlHandler& handler, std::string* error = nullptr);
 
+// Text helpers of the EPUB readers, in a namespace of their own: other
+// readers have theirs.
+namespace epub {
+
 // Runs of white space made one space, none at either end: titles as they
 // show.
 std::string collapseWhiteSpace(std::string_view text);
@@ -71,5 +75,7 @@ bool equalsAsciiCaseless(std::string_view a, std::string_view b);
 // Whether the white-space separated list `tokens` holds `token` ("toc" in
 // "toc landmarks"), ASCII case aside.
 bool hasToken(std::string_view tokens, std::string_view token);
+
+}
 
 }
