@@ -646,11 +646,15 @@ std::string findCover(EpubMembers& members, const PackageReader& reader, const E
     }
     if (!reader.coverId.empty()) {
         const EpubItem* item = itemWithId(reader, package, reader.coverId);
-        // Some books name the cover by its href instead of its id.
-        std::string path = item                      ? item->path
-            : isExternalHref(reader.coverId) ? std::string()
-                                             : resolveEpubHref(package.packagePath, reader.coverId);
-        std::string cover = coverFrom(members, item ? item : itemWithPath(package, path), path);
+        std::string path;
+        if (item) {
+            path = item->path;
+        } else if (!isExternalHref(reader.coverId)) {
+            // Some books name the cover by its href instead of its id.
+            path = resolveEpubHref(package.packagePath, reader.coverId);
+            item = itemWithPath(package, path);
+        }
+        std::string cover = coverFrom(members, item, path);
         if (!cover.empty())
             return cover;
     }
