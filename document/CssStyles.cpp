@@ -453,6 +453,9 @@ void CssSheetReader::readStyleRule()
 
 void CssStyleSheet::add(std::string_view text)
 {
+    // A file saved with a byte order mark: the mark is no part of the text.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     if (!m_full)
         CssSheetReader(*this, text).read();
 }

@@ -82,12 +82,13 @@ public:
     static constexpr std::size_t MaxMatchDepth = 256;
 
     // Appends the rules of a style sheet (a <style> element's text or a
-    // linked file), in document order. Rules of an @media block that could
-    // apply to a screen (no media type, screen or all) are kept, others
-    // skipped; every other at-rule is skipped with its block. Unknown
-    // properties, invalid values and rules that set nothing supported are
-    // dropped; nothing is an error. Once a limit above is reached, the rest
-    // of this sheet and every later one are dropped.
+    // linked file, UTF-8 with or without a byte order mark), in document
+    // order. Rules of an @media block that could apply to a screen (no media
+    // type, screen or all) are kept, others skipped; every other at-rule is
+    // skipped with its block. Unknown properties, invalid values and rules
+    // that set nothing supported are dropped; nothing is an error. Once a
+    // limit above is reached, the rest of this sheet and every later one are
+    // dropped.
     void add(std::string_view text);
 
     // The cascaded style of the last element of `path` (path.front() is the

@@ -391,15 +391,17 @@ TEST(CssStyleSheetTest, AtRulesCommentsAndMedia)
         (CssStyle { .display = CssDisplay::Block, .bold = true, .italic = true, .verticalAlign = CssVertical::Sub }));
 }
 
-TEST(CssStyleSheetTest, SheetsAddUpInOrder)
+TEST(CssStyleSheetTest, SheetsAddUpInOrderEachFromItsStart)
 {
     CssStyleSheet sheet;
     EXPECT_TRUE(sheet.empty());
-    sheet.add("p { text-indent: 1em; font-weight: bold }");
+    // A byte order mark before the first rule, and an @media block the
+    // second sheet leaves open: neither reaches into the next rule.
+    sheet.add("\xEF\xBB\xBFp { text-indent: 1em; font-weight: bold; font-style: italic }");
     sheet.add("p { text-indent: 2em } @media screen { ");
     sheet.add("p { font-weight: normal }");
     EXPECT_EQ(sheet.ruleCount(), 3u);
-    EXPECT_EQ(styleOf(sheet, { { "p", "", "" } }), (CssStyle { .textIndent = 8, .bold = false }));
+    EXPECT_EQ(styleOf(sheet, { { "p", "", "" } }), (CssStyle { .textIndent = 8, .bold = false, .italic = true }));
 }
 
 TEST(CssStyleSheetTest, LimitsHoldAgainstHostileSheets)
