@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,8 +78,9 @@ public:
     static constexpr std::size_t MaxClassesPerCompound = 32;
     static constexpr std::size_t MaxNameLength = 256; // bytes of a type, id or class name
     static constexpr std::size_t MaxSelectorParts = 100000; // compounds and classes in all
-    // An element matches against its nearest ancestors only, so that a
-    // hostile nesting depth cannot make each look-up as long as the path.
+    // Selectors see an element and its nearest 255 ancestors only (those
+    // further up as if absent), so that a hostile nesting depth cannot make
+    // every look-up as long as the path.
     static constexpr std::size_t MaxMatchDepth = 256;
 
     // Appends the rules of a style sheet (a <style> element's text or a
