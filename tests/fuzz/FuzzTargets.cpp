@@ -20,6 +20,7 @@ constexpr FuzzTarget Targets[] = {
     { "keymap", fuzzKeyMap, "" },
     { "dicq", fuzzDicq, "dict" },
     { "dictsources", fuzzDictionarySources, "" },
+    { "css", fuzzCss, "" },
 #ifdef ZELBO_FUZZ_WITH_QT
     { "handover", fuzzHandOver, "" },
 #endif

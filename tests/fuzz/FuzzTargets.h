@@ -54,6 +54,9 @@ void fuzzDicq(const std::uint8_t* data, std::size_t size);
 // The dictionary compiler's inputs: dictd, StarDict and tab-separated text,
 // chosen by the first byte.
 void fuzzDictionarySources(const std::uint8_t* data, std::size_t size);
+// A CSS style sheet and style attribute, and the styles of a few elements
+// under it.
+void fuzzCss(const std::uint8_t* data, std::size_t size);
 #ifdef ZELBO_FUZZ_WITH_QT
 // The hand-over message of a second start.
 void fuzzHandOver(const std::uint8_t* data, std::size_t size);
