@@ -11,6 +11,7 @@ constexpr FuzzTarget Targets[] = {
     { "palmdoc", fuzzPalmDoc, "pdb" },
     { "text", fuzzText, "txt" },
     { "fictionbook", fuzzFictionBook, "fb2" },
+    { "html", fuzzHtml, "fb2" },
     { "pages", fuzzPages, "fb2" },
     { "taps", fuzzTaps, "fb2" },
     { "encodings", fuzzEncodings, "txt" },
