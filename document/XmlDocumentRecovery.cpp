@@ -448,7 +448,20 @@ bool XmlDocument::loadRecovered(std::int32_t encoding, const XmlParseBreak& brok
             m_delivered += text.size();
             const auto share = static_cast<double>(std::min(m_delivered, m_textBytes)) / static_cast<double>(m_textBytes);
             m_document.m_quickEvent = QuickEvent { static_cast<std::uint64_t>(share * m_size), 0, nullptr };
-            m_builder.characterData(text);
+            // Line ends come alone, as expat gives them: the builder's
+            // spaces between differently formatted texts depend on where
+            // texts are cut.
+            while (!text.empty()) {
+                const std::size_t line = text.find('\n');
+                if (line == std::string_view::npos) {
+                    m_builder.characterData(text);
+                    break;
+                }
+                if (line > 0)
+                    m_builder.characterData(text.substr(0, line));
+                m_builder.characterData("\n");
+                text.remove_prefix(line + 1);
+            }
         }
 
     private:

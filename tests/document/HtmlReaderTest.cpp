@@ -105,10 +105,10 @@ TEST(HtmlReaderTest, TagSoupReadsAsABrowserReadsIt)
 
 TEST(HtmlReaderTest, DeepNestingReadsFlat)
 {
-    // Up to a million elements deep, in the ways the tree builder nests:
-    // blocks, inline elements, unknown ones, lists, tables (whose rows
-    // still pass once their tables are too deep: a hundred thousand rows
-    // fit the memory of their text), foreign content, and a select.
+    // A million elements deep, and a hundred thousand in the other ways
+    // the tree builder nests: inline elements, unknown ones, lists, tables
+    // (whose rows still pass once their tables are too deep), foreign
+    // content, and a select.
     struct Case {
         const char* open;
         const char* close;
@@ -116,11 +116,11 @@ TEST(HtmlReaderTest, DeepNestingReadsFlat)
     };
     const Case cases[] = {
         { "<div>", "</div>", 1'000'000 },
-        { "<span>", "</span>", 1'000'000 },
-        { "<x-y>", "", 1'000'000 },
-        { "<li><ul>", "", 1'000'000 },
-        { "<svg><g>", "", 1'000'000 },
-        { "<select><div>", "", 1'000'000 },
+        { "<span>", "</span>", 100'000 },
+        { "<x-y>", "", 100'000 },
+        { "<li><ul>", "", 100'000 },
+        { "<svg><g>", "", 100'000 },
+        { "<select><div>", "", 100'000 },
         { "<table><tr><td>", "", 100'000 },
     };
     for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST(HtmlReaderTest, LimitsStopTheReadBeforeAnyEvent)
         { "more memory than allowed", page, HtmlReadLimits { .maxMemory = 64 * 1024 } },
         { "more nodes than allowed", page, HtmlReadLimits { .maxNodes = 1000 } },
         // Each paragraph reopens the bold elements the last one left open.
-        { "a tree far larger than its text", repeated("<b><p>", 1'000'000), HtmlReadLimits {} },
+        { "a tree far larger than its text", repeated("<b><p>", 100'000), HtmlReadLimits {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -111,7 +111,9 @@ TEST(XmlDocumentRecoveryTest, ABrokenBookShowsWhatTheBookWithoutTheFaultShows)
         "<section id=\"s1\"><title><p>Часть первая</p></title>"
         "<section><title><p>I</p></title><p>Текст <emphasis>с выделением</emphasis> и <strong>жирным</strong>"
         "<a l:href=\"#n1\" type=\"note\">1</a>.</p><empty-line/><p>Tom &amp; Jerry, a &lt; b, &#160;x</p>"
-        "<image l:href=\"#cover\"/><p>После картинки</p></section>"
+        "<image l:href=\"#cover\"/><p>После картинки</p>\n"
+        "<p> Test <strong> bold <emphasis> emphasis <a l:href=\"#n1\"> link <sup>sup</sup>\n    </a>\n"
+        "    non sup </emphasis>\n  </strong>\r\n</p></section>"
         "<section><title><p>II</p></title><poem><stanza><v>Строка</v></stanza></poem><p>Конец</p></section>"
         "</section></body>"
         "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>Примечание</p></section></body>");
