@@ -103,6 +103,19 @@ std::unique_ptr<Document> loadXml(const LoadRequest& request)
             return document;
     }
     auto document = fresh();
+    XmlParseBreak broke;
+    if (document->load(request.encoding, broke))
+        return document;
+    if (broke.error.empty())
+        return nullptr;
+    // A book expat gives up on reads as a browser would read it; one that
+    // does not read so either is shown up to the break.
+    document.reset();
+    document = fresh();
+    if (document->loadRecovered(request.encoding, broke))
+        return document;
+    document.reset();
+    document = fresh();
     if (!document->load(request.encoding))
         return nullptr;
     return document;

@@ -208,6 +208,38 @@ bool XmlDocument::load(std::int32_t encoding)
     return true;
 }
 
+bool XmlDocument::holdingContents(const std::function<bool()>& load)
+{
+    ContentsSink* target = contentsTarget();
+    RecordingContentsSink held(nullptr);
+    setContentsTarget(target ? &held : nullptr);
+    bool loaded = false;
+    try {
+        loaded = load();
+    } catch (...) {
+        setContentsTarget(target);
+        throw;
+    }
+    setContentsTarget(target);
+    if (loaded)
+        giveContents(held.entries(), target);
+    return loaded;
+}
+
+bool XmlDocument::load(std::int32_t encoding, XmlParseBreak& broke)
+{
+    if (m_parser || m_loaded)
+        return false;
+    if (!holdingContents([&] {
+            Builder builder(*this);
+            Parser parser(*this, builder);
+            return parser.parse(encoding, &broke);
+        }))
+        return false;
+    m_loaded = true;
+    return true;
+}
+
 bool XmlDocument::readsQuickly(std::int32_t encoding)
 {
     if (encoding < 0)
@@ -220,24 +252,12 @@ bool XmlDocument::loadQuickly(std::int32_t encoding)
 {
     if (m_parser || m_loaded || !readsQuickly(encoding))
         return false;
-    // Held until the end: a book given up half way is loaded again, and its
-    // entries must not reach the target twice.
-    ContentsSink* target = contentsTarget();
-    RecordingContentsSink held(nullptr);
-    setContentsTarget(target ? &held : nullptr);
-    bool loaded = false;
-    try {
-        Builder builder(*this);
-        Parser parser(*this, builder);
-        loaded = parser.parseQuickly(encoding >= 0);
-    } catch (...) {
-        setContentsTarget(target);
-        throw;
-    }
-    setContentsTarget(target);
-    if (!loaded)
+    if (!holdingContents([&] {
+            Builder builder(*this);
+            Parser parser(*this, builder);
+            return parser.parseQuickly(encoding >= 0);
+        }))
         return false;
-    giveContents(held.entries(), target);
     m_loaded = true;
     return true;
 }

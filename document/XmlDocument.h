@@ -8,6 +8,7 @@
 #include "document/StringPool.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,13 @@ struct BodyEntry {
     const char16_t* name; // in the pool; empty when the body had none
 };
 
+// Where a parse of a book broke, told by the load that reads it again.
+struct XmlParseBreak {
+    std::string error; // the parser's words for it; empty while nothing broke
+    int line { 0 };
+    int column { 0 };
+};
+
 // A FictionBook 2.0 book (format 4). `load` runs the XML parser over the
 // stream once and keeps a compact index: text runs, paragraph records grouped
 // into bodies, links, ids, binaries, and contents entries for section titles.
@@ -101,6 +109,23 @@ public:
     // at line %d, column %d") and gives false; the caller then drops the
     // document. Out of memory throws.
     bool load(std::int32_t encoding);
+    // The same load, for a caller that reads a broken book again with
+    // loadRecovered: a parse error other than the parser's own limits (an
+    // attack, no memory) is not reported but kept in `broke`, and gives
+    // false; contents entries reach the target only once the load succeeded.
+    bool load(std::int32_t encoding, XmlParseBreak& broke);
+    // Reads a book whose parse broke (see load) again, into a fresh
+    // document, through the HTML5 parser: as a browser would recover it,
+    // each end tag closing the nearest open element of its name, and one
+    // that closes none closing the innermost element when one of the two
+    // names is an element of the style table and the other not (a misspelt
+    // tag). Every text is copied into the document. Reports "XML parse
+    // error: %s at line %d, column %d; the book was read as a browser
+    // would". False, with nothing reported or given to the contents target,
+    // when the book does not read so (no body with text, more memory than
+    // the budget leaves); the caller then loads it as before, up to the
+    // break.
+    bool loadRecovered(std::int32_t encoding, const XmlParseBreak& broke);
     // Whether loadQuickly may read a book loaded with `encoding`: UTF-8, told
     // or left to the file.
     static bool readsQuickly(std::int32_t encoding);
@@ -189,6 +214,10 @@ private:
         std::int32_t orientation { 0 };
     };
 
+    // Runs a load with its contents entries held back, for the target to
+    // get them only when it succeeds: a load that fails is followed by
+    // another, and no entry may reach the target twice.
+    bool holdingContents(const std::function<bool()>& load);
     bool validBody(std::int32_t body) const { return body >= 0 && static_cast<std::uint32_t>(body) < m_bodies.count(); }
     std::uint32_t storeString(std::u16string_view text);
     // Decodes source bytes as the parser read them, as XML content (or as

@@ -370,7 +370,7 @@ void XmlDocument::Parser::settleEncodingRow()
         m_document.setEncoding(codePageTable().indexOfCodePage(codePage));
 }
 
-bool XmlDocument::Parser::parse(std::int32_t encoding)
+bool XmlDocument::Parser::parse(std::int32_t encoding, XmlParseBreak* broke)
 {
     XmlDocument& doc = m_document;
     std::string protocol;
@@ -443,6 +443,11 @@ bool XmlDocument::Parser::parse(std::int32_t encoding)
             // the break; one that breaks before any text is not a book, and
             // one the parser stopped as an attack is shown no part of.
             const bool attack = code == XML_ERROR_NO_MEMORY || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
+            if (!attack && broke) {
+                const char* error = XML_ErrorString(code);
+                *broke = XmlParseBreak { error ? error : "", line, column };
+                return false;
+            }
             if (!attack && m_builder.hasBodyText()) {
                 reportError(m_document.m_context.reporter,
                     "XML parse error: %s at line %d, column %d; the book is shown up to that point", XML_ErrorString(code),

@@ -28,8 +28,10 @@ public:
     // Parses the whole stream; `encoding` is a code page table row, or -1 for
     // what the file declares. A parse error is reported and gives false, as
     // does a parser that cannot be created (without a message); an exception
-    // a handler raised is rethrown once the parser has returned.
-    bool parse(std::int32_t encoding);
+    // a handler raised is rethrown once the parser has returned. With
+    // `broke`, an error a recovering read may mend goes there instead of
+    // being reported, and gives false.
+    bool parse(std::int32_t encoding, XmlParseBreak* broke = nullptr);
     // The same parse without expat, for UTF-8 books in the subset the quick
     // reader knows (see XmlDocument::loadQuickly); false when it meets
     // anything else, and expat has to read the book from the start.

@@ -29,6 +29,7 @@ constexpr const char* CoreTextIds[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "XML parser: Out of memory"),
     QT_TRANSLATE_NOOP("CoreTexts", "XML parse error: %s at line %d, column %d"),
     QT_TRANSLATE_NOOP("CoreTexts", "XML parse error: %s at line %d, column %d; the book is shown up to that point"),
+    QT_TRANSLATE_NOOP("CoreTexts", "XML parse error: %s at line %d, column %d; the book was read as a browser would"),
     QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: the text holds more than 2147483647 characters"),
     QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: a body holds more than 2147483647 characters"),
     QT_TRANSLATE_NOOP("CoreTexts", "Book too large to open: its index would take more than %s MB"),

@@ -682,6 +682,10 @@ Build %s</source>
         <source>Zoom out</source>
         <translation>Уменьшить</translation>
     </message>
+    <message>
+        <source>XML parse error: %s at line %d, column %d; the book was read as a browser would</source>
+        <translation>Ошибка разбора XML: %s в строке %d, столбце %d; книга прочитана так, как её прочёл бы браузер</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>

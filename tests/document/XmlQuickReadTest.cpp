@@ -138,6 +138,12 @@ protected:
         }
     }
 
+    static bool readAsBrowserWould(const Outcome& outcome)
+    {
+        return outcome.loaded && !outcome.lines.empty()
+            && outcome.lines.back().ends_with("; the book was read as a browser would");
+    }
+
     static std::vector<std::string> texts(const Outcome& outcome)
     {
         std::vector<std::string> out;
@@ -245,9 +251,15 @@ TEST_F(XmlQuickReadTest, WhatItCannotVouchForIsLeftToExpat)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(load(c.bytes, Reader::Quick).loaded);
-        // A book's load gives what expat alone gives, messages included.
+        // A book's load gives what expat alone gives, messages included;
+        // one that expat gives up on is read again as a browser would, or,
+        // when it does not read so, also as expat alone reads it.
         const Outcome expat = load(c.bytes, Reader::Expat);
         const Outcome dispatched = load(c.bytes, Reader::Dispatch);
+        if (readAsBrowserWould(dispatched)) {
+            EXPECT_TRUE(expat.lines.back().starts_with("reported XML parse error: "));
+            continue;
+        }
         EXPECT_EQ(dispatched.loaded, expat.loaded);
         EXPECT_EQ(dispatched.lines, expat.lines);
     }
@@ -279,6 +291,12 @@ TEST_F(XmlQuickReadTest, CorpusBooksLoadAsExpatLoadsThem)
         const std::string bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
         const Outcome expat = load(bytes, Reader::Expat);
         const Outcome dispatched = load(bytes, Reader::Dispatch);
+        // The broken ones are read again, as a browser would read them.
+        if (relative.find("MALFORMED") != std::string::npos) {
+            EXPECT_TRUE(readAsBrowserWould(dispatched));
+            EXPECT_FALSE(load(bytes, Reader::Quick).loaded);
+            continue;
+        }
         EXPECT_EQ(dispatched.loaded, expat.loaded);
         const std::vector<std::string> shown = texts(dispatched);
         const std::vector<std::string> expected = texts(expat);

@@ -25,56 +25,6 @@ namespace {
 // every load costs as much as the input is long.
 constexpr std::size_t ChosenLoadBytes = 4096;
 
-// The paragraphs read back from the start of a body, by their characters;
-// the last ones are read too. Reading a paragraph decodes its bytes again, so
-// reading them all would cost another load, and the first ones meet every
-// rule a later one does.
-constexpr std::int32_t ReadBackCharacters = 4096;
-constexpr std::int32_t ReadBackTail = 2;
-
-// A paragraph as layout and navigation take it: its text and attributes
-// hold its characters, it is as long as the index says (positions, finds
-// and page ends count by the index), and the index numbers the body's
-// characters without gaps or overlaps. A document that breaks this has the
-// view read past its arrays or place it on characters that are not there.
-void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t body, std::int32_t index)
-{
-    const auto shown = static_cast<std::size_t>(std::max(paragraph.length, 0));
-    if (paragraph.text.size() < shown || paragraph.attributes.size() < shown)
-        std::abort();
-    const std::int32_t length = document.paragraphLength(body, index);
-    const std::int32_t start = document.paragraphStart(body, index);
-    if (paragraph.length != length || length < 0 || document.paragraphStart(body, index + 1) != start + length)
-        std::abort();
-    if (length > 0 && document.paragraphAt(body, start) != index)
-        std::abort();
-}
-
-// The paragraphs of every body that the view reads first (the opening ones)
-// and at the end (the last page), with the answers about lengths and offsets
-// layout and navigation rely on.
-void readBack(Document& document)
-{
-    Paragraph paragraph;
-    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
-        document.bodyName(body);
-        const std::int32_t count = document.paragraphCount(body);
-        document.getParagraph(paragraph, body, -1);
-        document.getParagraph(paragraph, body, count);
-        std::int32_t read = 0;
-        for (std::int32_t index = 0; index < count; ++index) {
-            if (read >= ReadBackCharacters && index < count - ReadBackTail)
-                index = count - ReadBackTail;
-            document.getParagraph(paragraph, body, index);
-            checkParagraph(document, paragraph, body, index);
-            read += paragraph.length;
-        }
-        const std::int32_t length = document.bodyLength(body);
-        for (std::int32_t offset : { -1, 0, length / 3, length / 2, length - 1, length, length + 1 })
-            document.paragraphAt(body, offset);
-    }
-}
-
 std::unique_ptr<ByteStream> streamOf(std::string_view bytes, std::uint32_t blockSize = FuzzBlockSize)
 {
     return std::make_unique<ByteStream>(std::make_unique<test::MemorySource>(std::string(bytes), blockSize));

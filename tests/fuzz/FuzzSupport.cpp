@@ -1,13 +1,64 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "document/Document.h"
+#include "document/Paragraph.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace zelbo::fuzz {
+
+namespace {
+
+// The paragraphs read back from the start of a body, by their characters;
+// the last ones are read too. Reading a paragraph decodes its bytes again, so
+// reading them all would cost another load, and the first ones meet every
+// rule a later one does.
+constexpr std::int32_t ReadBackCharacters = 4096;
+constexpr std::int32_t ReadBackTail = 2;
+
+}
+
+void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t body, std::int32_t index)
+{
+    const auto shown = static_cast<std::size_t>(std::max(paragraph.length, 0));
+    if (paragraph.text.size() < shown || paragraph.attributes.size() < shown)
+        std::abort();
+    const std::int32_t length = document.paragraphLength(body, index);
+    const std::int32_t start = document.paragraphStart(body, index);
+    if (paragraph.length != length || length < 0 || document.paragraphStart(body, index + 1) != start + length)
+        std::abort();
+    if (length > 0 && document.paragraphAt(body, start) != index)
+        std::abort();
+}
+
+void readBack(Document& document)
+{
+    Paragraph paragraph;
+    for (std::int32_t body = 0; body < document.bodyCount(); ++body) {
+        document.bodyName(body);
+        const std::int32_t count = document.paragraphCount(body);
+        document.getParagraph(paragraph, body, -1);
+        document.getParagraph(paragraph, body, count);
+        std::int32_t read = 0;
+        for (std::int32_t index = 0; index < count; ++index) {
+            if (read >= ReadBackCharacters && index < count - ReadBackTail)
+                index = count - ReadBackTail;
+            document.getParagraph(paragraph, body, index);
+            checkParagraph(document, paragraph, body, index);
+            read += paragraph.length;
+        }
+        const std::int32_t length = document.bodyLength(body);
+        for (std::int32_t offset : { -1, 0, length / 3, length / 2, length - 1, length, length + 1 })
+            document.paragraphAt(body, offset);
+    }
+}
 
 MemoryFile::MemoryFile(std::string_view bytes)
     : m_descriptor(memfd_create("zelbo-fuzz", MFD_CLOEXEC))

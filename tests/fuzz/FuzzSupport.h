@@ -19,6 +19,11 @@
 #include <string_view>
 #include <vector>
 
+namespace zelbo {
+class Document;
+struct Paragraph;
+}
+
 namespace zelbo::fuzz {
 
 // The block size of every source made from an input: the smallest, so that
@@ -89,6 +94,18 @@ public:
     std::shared_ptr<const Picture> decode(const std::vector<unsigned char>& bytes, std::string_view contentType,
         std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t orientation) override;
 };
+
+// A paragraph as layout and navigation take it: its text and attributes
+// hold its characters, it is as long as the index says (positions, finds
+// and page ends count by the index), and the index numbers the body's
+// characters without gaps or overlaps. A document that breaks this has the
+// view read past its arrays or place it on characters that are not there:
+// aborts.
+void checkParagraph(Document& document, const Paragraph& paragraph, std::int32_t body, std::int32_t index);
+// The paragraphs of every body that the view reads first (the opening ones)
+// and at the end (the last page), each checked, with the answers about
+// lengths and offsets layout and navigation rely on.
+void readBack(Document& document);
 
 inline std::string_view asText(const std::uint8_t* data, std::size_t size)
 {

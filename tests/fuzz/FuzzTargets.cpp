@@ -12,6 +12,7 @@ constexpr FuzzTarget Targets[] = {
     { "epub", fuzzEpubPackage, "epub" },
     { "text", fuzzText, "txt" },
     { "fictionbook", fuzzFictionBook, "fb2" },
+    { "html", fuzzHtml, "fb2" },
     { "pages", fuzzPages, "fb2" },
     { "taps", fuzzTaps, "fb2" },
     { "encodings", fuzzEncodings, "txt" },

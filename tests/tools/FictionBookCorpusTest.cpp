@@ -111,13 +111,13 @@ TEST_F(FictionBookCorpusTest, TextOfTheFirstBodyMatchesTheReference)
         auto reader = test::runCommand(quoted(zelboProgram()) + " text " + quoted(book) + " 2>&1");
         if (reference.status != 0) {
             // Not well-formed XML with namespaces: books with undeclared
-            // prefixes open as they are; broken ones open up to the break,
-            // with the parse error as their one message.
+            // prefixes open as they are; broken ones open as a browser reads
+            // them, with the parse error as their one message.
             EXPECT_EQ(reader.status, 0) << reader.output;
             if (reader.output.starts_with("Error: ")) {
                 EXPECT_THAT(reader.output.substr(0, reader.output.find('\n') + 1),
-                    MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book is shown up to "
-                                 "that point\n"));
+                    MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book was read as a "
+                                 "browser would\n"));
             }
             continue;
         }
@@ -173,7 +173,7 @@ TEST_F(FictionBookCorpusTest, ContentsListSectionTitlesWithTheirLevels)
     }
 }
 
-TEST_F(FictionBookCorpusTest, BrokenBooksShowTheirTextUpToTheBreak)
+TEST_F(FictionBookCorpusTest, BrokenBooksReadAsABrowserReadsThem)
 {
     struct Case {
         const char* name;
@@ -191,7 +191,7 @@ TEST_F(FictionBookCorpusTest, BrokenBooksShowTheirTextUpToTheBreak)
         EXPECT_EQ(reader.status, 0);
         // The parse error is the one message.
         EXPECT_EQ(reader.output,
-            std::string("Error: XML parse error: ") + c.error + "; the book is shown up to that point\n");
+            std::string("Error: XML parse error: ") + c.error + "; the book was read as a browser would\n");
     }
 
     // A book cut off in the middle shows its first half, the same as the whole book's.
@@ -203,7 +203,7 @@ TEST_F(FictionBookCorpusTest, BrokenBooksShowTheirTextUpToTheBreak)
     auto messages = test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>&1 >/dev/null");
     EXPECT_EQ(messages.status, 0);
     EXPECT_THAT(messages.output,
-        MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book is shown up to that point\n"));
+        MatchesRegex("Error: XML parse error: .* at line [0-9]+, column [0-9]+; the book was read as a browser would\n"));
     auto half = lines(test::runCommand(quoted(zelboProgram()) + " text " + quoted(cut) + " 2>/dev/null").output);
     auto full = lines(test::runCommand(quoted(zelboProgram()) + " text " + quoted(whole) + " 2>/dev/null").output);
     ASSERT_GT(half.size(), full.size() / 3);
