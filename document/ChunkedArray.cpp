@@ -41,6 +41,19 @@ ChunkedRecords::~ChunkedRecords()
     m_heap->free(m_chunks);
 }
 
+void ChunkedRecords::truncate(std::uint32_t count)
+{
+    if (count >= this->count())
+        return;
+    if (count == 0) {
+        m_lastChunk = 0;
+        m_countInLastChunk = 0;
+        return;
+    }
+    m_lastChunk = (count - 1) >> ChunkShift;
+    m_countInLastChunk = count - (m_lastChunk << ChunkShift);
+}
+
 void* ChunkedRecords::append(const void* record)
 {
     if (m_countInLastChunk < ChunkRecords) {

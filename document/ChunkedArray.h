@@ -37,6 +37,9 @@ public:
     // Copies one record to the end and gives its address. Out of memory
     // throws std::bad_alloc and leaves the array as it was.
     void* append(const void* record);
+    // Drops the records from `count` on (nothing when there are no more);
+    // their chunks stay for the records appended next.
+    void truncate(std::uint32_t count);
 
     // The address of record i, for 0 <= i < count().
     void* record(std::uint32_t i) const
@@ -72,6 +75,7 @@ public:
     }
 
     T& append(const T& record) { return *static_cast<T*>(m_records.append(&record)); }
+    void truncate(std::uint32_t count) { m_records.truncate(count); }
 
     T& operator[](std::uint32_t i) { return *static_cast<T*>(m_records.record(i)); }
     const T& operator[](std::uint32_t i) const { return *static_cast<const T*>(m_records.record(i)); }

@@ -2,10 +2,13 @@
 
 #include "document/TextDocument.h"
 #include "document/TextFormat.h"
+#include "document/HtmlEncoding.h"
 #include "document/XmlDocument.h"
 #include "encodings/EncodingDetection.h"
+#include "encodings/Utf.h"
 #include "platform/PrivateHeap.h"
 #include "sources/ByteStream.h"
+#include "sources/EpubSource.h"
 #include "sources/LoadStopped.h"
 
 #include <algorithm>
@@ -54,7 +57,19 @@ int probeTextLayout(const FormatEvidence& evidence)
 
 int probeXml(const FormatEvidence& evidence)
 {
+    if (evidence.epubChapters || evidence.htmlMarkup)
+        return 0;
     return evidence.xmlDeclaration ? 100 : evidence.fictionBookMarkup ? 90 : 0;
+}
+
+int probeEpub(const FormatEvidence& evidence)
+{
+    return evidence.epubChapters ? 200 : 0;
+}
+
+int probeHtml(const FormatEvidence& evidence)
+{
+    return evidence.htmlMarkup ? 100 : 0;
 }
 
 // Whether the text opens, past white space, with markup ('<') and holds the
@@ -121,12 +136,70 @@ std::unique_ptr<Document> loadXml(const LoadRequest& request)
     return document;
 }
 
+// What the loader needs of an EPUB: its chapters where its source lays
+// them out, its contents and what it says about itself.
+XhtmlBook xhtmlBookOf(const EpubSource& epub)
+{
+    XhtmlBook book;
+    for (const EpubSource::Chapter& chapter : epub.chapters())
+        book.parts.push_back(XhtmlPart { chapter.offset, chapter.size, chapter.path });
+    const EpubPackage& package = epub.package();
+    for (const EpubNavEntry& entry : package.contents)
+        book.contents.push_back(XhtmlContentsEntry { utf8ToUtf16(entry.title), entry.path, entry.fragment, entry.level });
+    const EpubMetadata& from = package.metadata;
+    XhtmlMetadata& meta = book.metadata;
+    meta.title = from.title;
+    for (const EpubCreator& creator : from.creators) {
+        if (creator.role == "trl")
+            meta.translators.push_back(creator.name);
+        else if (creator.role.empty() || creator.role == "aut")
+            meta.authors.push_back(creator.name);
+    }
+    meta.language = from.language;
+    meta.identifier = from.identifier;
+    meta.date = from.date;
+    meta.description = from.description;
+    meta.publisher = from.publisher;
+    meta.series = from.series;
+    meta.seriesIndex = from.seriesIndex;
+    meta.coverPath = package.coverPath;
+    return book;
+}
+
+// An EPUB's chapters, or a lone page: the whole stream.
+std::unique_ptr<Document> loadXhtml(const LoadRequest& request, std::int32_t format)
+{
+    XhtmlBook book;
+    if (const auto* epub = dynamic_cast<const EpubSource*>(&request.stream.source()))
+        book = xhtmlBookOf(*epub);
+    else
+        book.parts.push_back(XhtmlPart { 0, request.stream.sourceSize(), {} });
+    auto document = std::make_unique<XmlDocument>(
+        request.context, request.progress, request.stream, request.contents, budgetedHeap(request));
+    document->setFormat(format);
+    if (!document->loadXhtml(request.encoding, book))
+        return nullptr;
+    return document;
+}
+
+std::unique_ptr<Document> loadEpub(const LoadRequest& request)
+{
+    return loadXhtml(request, EpubFormat);
+}
+
+std::unique_ptr<Document> loadHtml(const LoadRequest& request)
+{
+    return loadXhtml(request, HtmlFormat);
+}
+
 constexpr std::array<DocumentFormat, FormatCount> Formats { {
     { 0, "Line per paragraph", probeTextLayout<0>, loadText<0> },
     { 1, "Indented first line", probeTextLayout<1>, loadText<1> },
     { 2, "MAC Line per paragraph", probeTextLayout<2>, loadText<2> },
     { 3, "MAC Indented first line", probeTextLayout<3>, loadText<3> },
     { XmlFormat, "XML", probeXml, loadXml },
+    { EpubFormat, "EPUB", probeEpub, loadEpub },
+    { HtmlFormat, "HTML", probeHtml, loadHtml },
 } };
 
 }
@@ -166,12 +239,14 @@ FormatEvidence examineBytes(const unsigned char* bytes, std::size_t count)
         std::size_t mark = count >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         evidence.fictionBookMarkup = looksLikeFictionBook(bytes + mark, count - mark);
     }
+    evidence.htmlMarkup = looksLikeHtml(bytes, count);
     return evidence;
 }
 
-std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
+namespace {
+
+std::int32_t surestFormat(const FormatEvidence& evidence)
 {
-    const FormatEvidence evidence = examineBytes(bytes, count);
     const DocumentFormat* best = &Formats.front();
     int bestScore = -1;
     for (const DocumentFormat& format : Formats) {
@@ -184,8 +259,20 @@ std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
     return best->id;
 }
 
+}
+
+std::int32_t detectFormat(const unsigned char* bytes, std::size_t count)
+{
+    return surestFormat(examineBytes(bytes, count));
+}
+
 std::int32_t detectFormat(ByteStream& stream)
 {
+    if (dynamic_cast<const EpubSource*>(&stream.source())) {
+        FormatEvidence evidence;
+        evidence.epubChapters = true;
+        return surestFormat(evidence);
+    }
     std::vector<unsigned char> bytes(DetectionBytes);
     stream.seek(0);
     std::size_t count = static_cast<std::size_t>(std::max(stream.read(bytes.data(), static_cast<int>(bytes.size())), 0));

@@ -17,9 +17,11 @@ class ContentsSink;
 class ProgressSink;
 
 // Format ids, stored with each book and offered by name when the user picks a
-// format: 0..3 the plain-text layouts, 4 FictionBook XML.
-inline constexpr std::int32_t FormatCount = 5;
+// format: 0..3 the plain-text layouts, 4 FictionBook XML, 5 EPUB, 6 HTML.
+inline constexpr std::int32_t FormatCount = 7;
 inline constexpr std::int32_t XmlFormat = 4;
+inline constexpr std::int32_t EpubFormat = 5;
+inline constexpr std::int32_t HtmlFormat = 6;
 
 // What detection learns from the first bytes of a book. It is worked out once
 // and shown to every format's probe.
@@ -32,6 +34,10 @@ struct FormatEvidence {
     bool fictionBookMarkup { false };
     // The plain-text layout the line ends and indentation suggest.
     std::int32_t textLayout { 2 };
+    // The bytes open with an HTML document (or an XHTML one).
+    bool htmlMarkup { false };
+    // The bytes are the chapters of an EPUB book, as its source gives them.
+    bool epubChapters { false };
 };
 
 // Everything one load reads from and writes to.

@@ -90,6 +90,9 @@ void StyleTable::load(std::optional<std::u16string_view> text, const SettingsSto
     if (text)
         parseRows(*text);
     applyOverrides(store);
+    m_publisherStyles = store.getInt(settings::section::Parameters, settings::PublisherStyles.name,
+                            settings::PublisherStyles.defaultValue)
+        != 0;
 }
 
 void StyleTable::registerName(std::u16string_view name, std::int32_t index)
@@ -191,6 +194,7 @@ void StyleTable::save(SettingsStore& store) const
             row.left, row.right, row.first);
         store.writeString(settings::section::Styles, utf16ToUtf8(row.name), value);
     }
+    store.writeInt(settings::section::Parameters, settings::PublisherStyles.name, m_publisherStyles ? 1 : 0);
 }
 
 std::int32_t StyleTable::find(std::u16string_view name) const

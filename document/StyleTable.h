@@ -60,6 +60,11 @@ public:
     const ElementStyle& styleOf(std::u16string_view name) const { return row(find(name)); }
 
     std::int32_t rowCount() const { return static_cast<std::int32_t>(m_rows.size()); }
+    // Whether an HTML or EPUB book's own style sheets format its text over
+    // the rows ("PublisherStyles" of "Parameters", loaded and saved with
+    // the rows).
+    bool publisherStyles() const { return m_publisherStyles; }
+    void setPublisherStyles(bool on) { m_publisherStyles = on; }
     // Rows for the Styles dialog; formatting fields may be changed in place.
     const ElementStyle& row(std::int32_t index) const { return m_rows[static_cast<std::size_t>(index)]; }
     ElementStyle& row(std::int32_t index) { return m_rows[static_cast<std::size_t>(index)]; }
@@ -70,6 +75,7 @@ private:
     void applyOverrides(const SettingsStore& store);
 
     std::vector<ElementStyle> m_rows;
+    bool m_publisherStyles { true };
     std::unique_ptr<PrivateHeap> m_heap;
     std::unique_ptr<StringMap> m_names;
 };

@@ -6,6 +6,7 @@
 #include "document/Picture.h"
 #include "document/StringMap.h"
 #include "document/StringPool.h"
+#include "document/XhtmlBook.h"
 
 #include <cstdint>
 #include <functional>
@@ -137,6 +138,15 @@ public:
     // drops this document and loads the book with `load` into a fresh one.
     // Contents entries reach the target only once the load succeeded.
     bool loadQuickly(std::int32_t encoding);
+    // Loads a book whose text is XHTML or HTML (see XhtmlBook) into the same
+    // tables: every part in order in body 0, its footnotes in a notes body,
+    // its metadata as the description. A part expat reads whole keeps its
+    // text in the source; a part expat refuses (HTML, or XHTML that is not
+    // well formed) is read again by an HTML parser, as a browser would, and
+    // its text is copied. `encoding` is a code page table row for a lone
+    // HTML file, or -1 for what the bytes say. False, after a message, when
+    // no part gives any text.
+    bool loadXhtml(std::int32_t encoding, const XhtmlBook& book);
 
     void getParagraph(Paragraph& out, std::int32_t body, std::int32_t index) override;
     std::int32_t paragraphCount(std::int32_t body) const override;
@@ -198,6 +208,8 @@ private:
     // reads, Builder turns its events into the tables.
     class Parser;
     class Builder;
+    // Reads XHTML and HTML into the builder (XmlDocumentXhtml.cpp).
+    class Xhtml;
 
     struct WideSpan {
         std::uint32_t first;
@@ -237,6 +249,9 @@ private:
     ChunkedArray<const char16_t*> m_texts;
     ChunkedArray<WideSpan> m_wideSpans;
     XML_ParserStruct* m_parser { nullptr }; // while loading; its memory is in the heap
+    // Where the text m_parser reads starts in the source: a part of an XHTML
+    // book is parsed on its own.
+    std::uint64_t m_parseBase { 0 };
     // While the quick reader loads (without m_parser): where its current event
     // stands in the source, and its bytes in the read buffer.
     struct QuickEvent {

@@ -249,8 +249,11 @@ void XmlDocument::Builder::closeParagraph()
             packIndents(m_format),
             static_cast<std::uint32_t>(m_format.align) & 0xFF,
         });
-    } else {
+    } else if (!m_dropEmptyParagraphs) {
         addEmptyParagraph();
+    } else {
+        // Links that began in it cover nothing and go with it.
+        m_document.m_links.truncate(m_paraFirstLink);
     }
     m_offset += std::max(m_paraChars, 0);
 }
@@ -289,7 +292,11 @@ void XmlDocument::Builder::popFormat()
 
 void XmlDocument::Builder::startElement(const char* name, const char** attributes)
 {
-    const ElementStyle& row = m_document.m_context.styles.styleOf(std::string_view(name));
+    startElementWith(m_document.m_context.styles.styleOf(std::string_view(name)), name, attributes);
+}
+
+void XmlDocument::Builder::startElementWith(const ElementStyle& row, const char* name, const char** attributes)
+{
     m_openRows.push_back(&row);
     std::uint32_t flags = row.flags;
     // Inside a body, an element of the description (a poem's date, a
@@ -509,7 +516,7 @@ bool XmlDocument::Builder::sourceHolds(std::string_view text)
 std::uint64_t XmlDocument::Builder::eventOffset() const
 {
     if (XML_Parser parser = m_document.m_parser)
-        return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+        return m_document.m_parseBase + static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
     return m_document.m_quickEvent.offset;
 }
 
@@ -602,6 +609,41 @@ void XmlDocument::Builder::characterData(std::string_view text)
 bool XmlDocument::Builder::hasBodyText() const
 {
     return m_bodyText || (!m_document.m_bodies.empty() && m_openParagraphs > 0 && m_paraChars > 0);
+}
+
+XmlDocument::Builder::Checkpoint XmlDocument::Builder::checkpoint() const
+{
+    const XmlDocument& d = m_document;
+    return Checkpoint { d.m_runs.count(), d.m_paragraphs.count(), d.m_links.count(), d.m_binaries.count(),
+        d.m_texts.count(), d.m_targets.count(), d.m_wideSpans.count(), m_offset, m_flags, m_openRows.size(), m_format,
+        m_formatStack, m_contentDepth, m_sectionDepth, m_bodyDepth, m_openParagraphs, m_bodyText };
+}
+
+void XmlDocument::Builder::rollback(const Checkpoint& point)
+{
+    XmlDocument& d = m_document;
+    d.m_runs.truncate(point.runs);
+    d.m_paragraphs.truncate(point.paragraphs);
+    d.m_links.truncate(point.links);
+    d.m_binaries.truncate(point.binaries);
+    d.m_texts.truncate(point.texts);
+    d.m_targets.truncate(point.targets);
+    d.m_wideSpans.truncate(point.wideSpans);
+    m_offset = point.offset;
+    m_flags = point.flags;
+    m_openRows.resize(std::min(m_openRows.size(), point.openRows));
+    m_format = point.format;
+    m_formatStack = point.formatStack;
+    m_contentDepth = point.contentDepth;
+    m_sectionDepth = point.sectionDepth;
+    m_bodyDepth = point.bodyDepth;
+    m_openParagraphs = point.openParagraphs;
+    m_bodyText = point.bodyText;
+    m_linkTarget = nullptr;
+    m_inBinary = false;
+    m_paraChars = 0;
+    m_paraRuns = 0;
+    m_trailingSpace = false;
 }
 
 void XmlDocument::Builder::closeOpenElements()

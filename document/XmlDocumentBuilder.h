@@ -26,6 +26,10 @@ public:
     explicit Builder(XmlDocument& document);
 
     void startElement(const char* name, const char** attributes);
+    // The same with the row given rather than looked up by name: an element
+    // whose formatting its book's own styles set. The row must stay where it
+    // is until the element ends.
+    void startElementWith(const ElementStyle& row, const char* name, const char** attributes);
     void endElement(const char* name);
     void characterData(std::string_view text);
     void startCdata() { m_flags |= RunFlag::InCdata; }
@@ -40,6 +44,31 @@ public:
     // After a parse error: ends every element still open, as if the book
     // ended where it broke, so the tables are whole.
     void closeOpenElements();
+
+    // Paragraphs that close without text leave no record (an empty line in
+    // a FictionBook, nothing in an HTML page).
+    void setDropEmptyParagraphs(bool drop) { m_dropEmptyParagraphs = drop; }
+    bool paragraphOpen() const { return m_openParagraphs > 0; }
+    // The formatting in force.
+    const FormatState& format() const { return m_format; }
+    // Whether the open paragraph holds any character yet.
+    bool paragraphHasText() const { return m_openParagraphs > 0 && m_paraChars > 0; }
+
+    // What a load may go back to when a part of a book read by one parser
+    // has to be read again by another: taken with no element of the part
+    // open, it drops every record made after it.
+    struct Checkpoint {
+        std::uint32_t runs, paragraphs, links, binaries, texts, targets, wideSpans;
+        std::int32_t offset;
+        std::uint32_t flags;
+        std::size_t openRows;
+        FormatState format;
+        FormatStack formatStack;
+        std::int32_t contentDepth, sectionDepth, bodyDepth, openParagraphs;
+        bool bodyText;
+    };
+    Checkpoint checkpoint() const;
+    void rollback(const Checkpoint& point);
 
 private:
     // Records.
@@ -90,6 +119,7 @@ private:
     bool m_inBinary { false };
     bool m_bodyText { false }; // a paragraph of a body has been closed with text
     bool m_closing { false }; // closeOpenElements is running: the parser is stopped
+    bool m_dropEmptyParagraphs { false };
 
     StylesheetReader m_stylesheet;
     // The row of every open element, so its end needs no second look-up.

@@ -69,6 +69,7 @@ bool readRecords(IndexReader& in, std::size_t recordBytes, Add add)
 
 void XmlDocumentIndex::write(const XmlDocument& document, IndexWriter& out)
 {
+    out.i32(document.format());
     out.i32(document.encoding());
     out.u8(static_cast<std::uint8_t>(document.m_sourceEncoding));
     for (char16_t unit : document.m_byteMap)
@@ -136,7 +137,11 @@ std::unique_ptr<XmlDocument> XmlDocumentIndex::read(IndexReader& in, const Docum
     heap->setLimit(indexBudget(stream.sourceSize()));
     auto document = std::make_unique<XmlDocument>(context, nullptr, stream, nullptr, std::move(heap));
     XmlDocument& d = *document;
-    d.setFormat(XmlFormat);
+    // FictionBook, EPUB and HTML books keep the same tables.
+    std::int32_t format = XmlFormat;
+    if (!in.i32(format) || (format != XmlFormat && format != EpubFormat && format != HtmlFormat))
+        return nullptr;
+    d.setFormat(format);
 
     std::int32_t encoding = -1;
     std::uint8_t sourceEncoding = 0;

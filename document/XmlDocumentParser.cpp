@@ -67,17 +67,6 @@ void parserFree(void* pointer)
 
 const XML_Memory_Handling_Suite ParserMemory { parserMalloc, parserRealloc, parserFree };
 
-class ParserHeapScope {
-public:
-    explicit ParserHeapScope(PrivateHeap& heap)
-        : m_previous(std::exchange(t_parserHeap, &heap))
-    {
-    }
-    ~ParserHeapScope() { t_parserHeap = m_previous; }
-
-private:
-    PrivateHeap* m_previous;
-};
 
 
 // The encodings the parser knows itself, by the names it accepts.
@@ -179,11 +168,38 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     });
 }
 
+ParserHeapScope::ParserHeapScope(PrivateHeap& heap)
+    : m_previous(std::exchange(t_parserHeap, &heap))
+{
+}
+
+ParserHeapScope::~ParserHeapScope()
+{
+    t_parserHeap = m_previous;
+}
+
 namespace {
 
 constexpr unsigned long long MaxEntityExpansion = 1024 * 1024;
 constexpr float MaxAmplification = 4.0f;
 
+}
+
+XML_Parser createBookParser(const char* encoding)
+{
+    XML_Parser parser = XML_ParserCreate_MM(encoding, &ParserMemory, nullptr);
+    if (!parser)
+        return nullptr;
+    // A book never makes the parser read another file or the network:
+    // external entities and parameter entities are not loaded.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Books use entities for a character or a word, never for blocks of text:
+    // past the first MaxEntityExpansion bytes, entities may at most add
+    // MaxAmplification times the book's own bytes, so a small file cannot
+    // make the index (and `zelbo text`) hundreds of times its size.
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, MaxEntityExpansion);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, MaxAmplification);
+    return parser;
 }
 
 XmlDocument::Parser::Parser(XmlDocument& document, Builder& builder)
@@ -382,7 +398,7 @@ bool XmlDocument::Parser::parse(std::int32_t encoding, XmlParseBreak* broke)
     ParserHeapScope scope(doc.heap());
     // Names are resolved by XmlNamespaces rather than by the parser, which
     // would give up on a book at the first undeclared prefix.
-    doc.m_parser = XML_ParserCreate_MM(protocol.empty() ? nullptr : protocol.c_str(), &ParserMemory, nullptr);
+    doc.m_parser = createBookParser(protocol.empty() ? nullptr : protocol.c_str());
     XML_Parser parser = doc.m_parser;
     if (!parser)
         return false;
@@ -391,15 +407,6 @@ bool XmlDocument::Parser::parse(std::int32_t encoding, XmlParseBreak* broke)
     XML_SetCdataSectionHandler(parser, startCdata, endCdata);
     XML_SetUnknownEncodingHandler(parser, unknownEncoding, this);
     XML_SetXmlDeclHandler(parser, xmlDeclaration);
-    // A book never makes the parser read another file or the network:
-    // external entities and parameter entities are not loaded.
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    // Books use entities for a character or a word, never for blocks of text:
-    // past the first MaxEntityExpansion bytes, entities may at most add
-    // MaxAmplification times the book's own bytes, so a small file cannot
-    // make the index (and `zelbo text`) hundreds of times its size.
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, MaxEntityExpansion);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, MaxAmplification);
     XML_SetUserData(parser, this);
     doc.setEncoding(-1);
 

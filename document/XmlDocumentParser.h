@@ -11,8 +11,28 @@
 
 namespace zelbo {
 
+class PrivateHeap;
+
 // Encoding names compare without regard to ASCII case.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// While one lives, the expat parsers of this thread take their memory from
+// `heap` (a document's private heap, whose limit is the book's budget).
+class ParserHeapScope {
+public:
+    explicit ParserHeapScope(PrivateHeap& heap);
+    ~ParserHeapScope();
+    ParserHeapScope(const ParserHeapScope&) = delete;
+    ParserHeapScope& operator=(const ParserHeapScope&) = delete;
+
+private:
+    PrivateHeap* m_previous;
+};
+
+// An expat parser of a book's markup: its memory from the heap of the
+// ParserHeapScope in force, no external or parameter entities, and a bound
+// on what entities may add. Null when it cannot be made.
+XML_Parser createBookParser(const char* encoding);
 
 // Runs expat over the document's stream for one load and hands its events to
 // the Builder. The parser's memory comes from the document's private heap.

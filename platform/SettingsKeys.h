@@ -57,6 +57,8 @@ inline constexpr IntSetting AutoscrollMode { "AutoscrollMode", 0 };
 inline constexpr IntSetting AutoscrollTimeout { "AutoscrollTimeout", 9 };
 // 1: a tap on a note link shows the note in a popup instead of jumping to it.
 inline constexpr IntSetting NotePopup { "NotePopup", 0 };
+// Whether an HTML or EPUB book's own style sheets format its text.
+inline constexpr IntSetting PublisherStyles { "PublisherStyles", 1 };
 // 1: a tap in the left or right fifth of the page (not on a link) turns the
 // page. Its default is decided at run time: 1 where a touch screen is present.
 inline constexpr std::string_view TapZones = "TapZones";

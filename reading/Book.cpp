@@ -1,10 +1,12 @@
 #include "reading/Book.h"
 
 #include "encodings/CodePageTable.h"
+#include "document/PictureSize.h"
 #include "platform/ErrorReporter.h"
 #include "reading/IndexCache.h"
 #include "sources/ByteStream.h"
 #include "sources/DataSource.h"
+#include "sources/EpubSource.h"
 #include "sources/LoadStopped.h"
 #include "sources/ProgressSink.h"
 #include "sources/SourceOpener.h"
@@ -331,6 +333,39 @@ void Book::describeSource(std::string& text) const
     text = message.text();
 }
 
+namespace {
+
+// What an EPUB says about itself: its title, authors, language, series and
+// the size of its cover.
+void addPackageLines(EpubSource& epub, std::vector<Message>& lines)
+{
+    const EpubMetadata& meta = epub.package().metadata;
+    if (!meta.title.empty())
+        lines.push_back({ "Title: %s", { meta.title } });
+    std::string authors;
+    for (const EpubCreator& creator : meta.creators) {
+        if (!creator.role.empty() && creator.role != "aut")
+            continue;
+        if (!authors.empty())
+            authors += ", ";
+        authors += creator.name;
+    }
+    if (!authors.empty())
+        lines.push_back({ "Authors: %s", { authors } });
+    if (!meta.language.empty())
+        lines.push_back({ "Language: %s", { meta.language } });
+    if (!meta.series.empty())
+        lines.push_back({ "Series: %s", { meta.seriesIndex.empty() ? meta.series : meta.series + " #" + meta.seriesIndex } });
+    constexpr std::size_t MaxCoverBytes = 64u << 20;
+    std::string cover;
+    if (!epub.package().coverPath.empty() && epub.readMember(epub.package().coverPath, MaxCoverBytes, cover)) {
+        if (auto size = pictureSize(reinterpret_cast<const unsigned char*>(cover.data()), cover.size()))
+            lines.push_back({ "Cover: %s x %s pixels", { std::to_string(size->first), std::to_string(size->second) } });
+    }
+}
+
+}
+
 std::vector<Message> Book::informationLines(const Position& position) const
 {
     // The format's name is a text of its own; an encoding's name is not.
@@ -356,8 +391,10 @@ std::vector<Message> Book::informationLines(const Position& position) const
             { "%s paragraph(s)", { std::to_string(paragraphs) }, {},
                 static_cast<std::uint64_t>(std::max<std::int32_t>(paragraphs, 0)) } } };
     const std::string where = std::to_string(position.paragraph) + ":" + std::to_string(position.offset);
-    return {
-        { "%s", { m_path } },
+    std::vector<Message> lines { { "%s", { m_path } } };
+    if (auto* epub = dynamic_cast<EpubSource*>(&m_stream->source()))
+        addPackageLines(*epub, lines);
+    std::vector<Message> rest {
         {},
         std::move(numbers),
         { "Format: %s", {}, { std::move(format) } },
@@ -365,6 +402,8 @@ std::vector<Message> Book::informationLines(const Position& position) const
         { "Compression: %s", {}, { std::move(compression) } },
         { "Position: %s", { where } },
     };
+    lines.insert(lines.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return lines;
 }
 
 std::string Book::information(const Position& position) const

@@ -169,7 +169,8 @@ std::optional<IndexCache::Key> IndexCache::keyFor(
     key.tailHash = crcOfRange(*split.file, key.size - head, head);
     key.format = format;
     key.encoding = encoding;
-    key.styles = stylesFingerprint(context.styles);
+    // A book's own styles are in its index or not.
+    key.styles = fnvValue(stylesFingerprint(context.styles), context.styles.publisherStyles() ? 1 : 0);
     key.program = programStamp();
     return key;
 }

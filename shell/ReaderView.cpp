@@ -26,12 +26,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QUrl>
 
 #include <cmath>
 
@@ -181,6 +184,20 @@ bool ReaderView::askBookmarkText(std::u16string& text)
         return false;
     text = dialog.text();
     return true;
+}
+
+void ReaderView::openExternalLink(std::u16string_view address)
+{
+    const QString text = toQString(address);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return;
+    // The book chose the address: the user sees it before anything opens.
+    const auto answer = QMessageBox::question(window(), tr("Open link"),
+        tr("This link leads out of the book:\n\n%1\n\nOpen it?").arg(text), QMessageBox::Open | QMessageBox::Cancel,
+        QMessageBox::Cancel);
+    if (answer == QMessageBox::Open)
+        QDesktopServices::openUrl(url);
 }
 
 bool ReaderView::askFileFormat(FormatRequest& request)

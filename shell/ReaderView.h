@@ -66,6 +66,7 @@ public:
     void configureDictionaries() override;
     bool askFindText(FindRequest& request) override;
     bool askBookmarkText(std::u16string& text) override;
+    void openExternalLink(std::u16string_view address) override;
     bool askFileFormat(FormatRequest& request) override;
     ContentsChoice chooseContents(const ContentsTree& tree, FileState& contents, Book& book) override;
     void showAbout(const Message& program, const std::vector<Message>& bookInformation) override;

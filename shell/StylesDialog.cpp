@@ -3,6 +3,7 @@
 #include "qt/CoreTexts.h"
 #include "qt/QtConversions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 
@@ -65,6 +66,11 @@ StylesDialog::StylesDialog(StylesEdit& edit, QWidget* parent)
     form->addRow(tr("Right indent:"), m_right);
     form->addRow(tr("First line:"), m_first);
 
+    m_publisherStyles = new QCheckBox(tr("Publisher styles"), page);
+    m_publisherStyles->setToolTip(tr("Books' own style sheets format their text over these styles"));
+    m_publisherStyles->setChecked(m_edit.publisherStyles());
+    form->addRow(m_publisherStyles);
+
     connect(m_element, &QComboBox::currentIndexChanged, this, [this](int item) {
         m_edit.store(controls());
         showElement(item);
@@ -78,6 +84,7 @@ StylesDialog::StylesDialog(StylesEdit& edit, QWidget* parent)
 void StylesDialog::accept()
 {
     m_edit.store(controls());
+    m_edit.setPublisherStyles(m_publisherStyles->isChecked());
     SettingsDialog::accept();
 }
 

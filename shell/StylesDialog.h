@@ -4,6 +4,7 @@
 
 #include "view/StylesEdit.h"
 
+class QCheckBox;
 class QComboBox;
 
 namespace zelbo {
@@ -34,12 +35,14 @@ public:
     NumberBox* leftBox() const { return m_left; }
     NumberBox* rightBox() const { return m_right; }
     NumberBox* firstBox() const { return m_first; }
+    QCheckBox* publisherStylesBox() const { return m_publisherStyles; }
 
 private:
     void showElement(int item);
 
     StylesEdit& m_edit;
     QComboBox* m_element { nullptr };
+    QCheckBox* m_publisherStyles { nullptr };
     QComboBox* m_size { nullptr };
     QComboBox* m_color { nullptr };
     QComboBox* m_align { nullptr };

@@ -41,7 +41,7 @@ bool isArchiveName(std::string_view name)
 
 bool isBookFileName(std::string_view name)
 {
-    for (std::string_view ending : { ".txt", ".xml", ".prc", ".pdb", ".fb2" }) {
+    for (std::string_view ending : { ".txt", ".xml", ".prc", ".pdb", ".fb2", ".epub", ".html", ".htm", ".xhtml" }) {
         if (hasEnding(name, ending))
             return true;
     }

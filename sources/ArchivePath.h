@@ -27,7 +27,8 @@ bool isArchiveName(std::string_view name);
 // Whether a path names a member of an archive: it does not open as a file,
 // but a prefix of it does (splitArchivePath).
 bool namesArchiveMember(std::string_view path);
-// A book by its name: ".txt", ".xml", ".prc", ".pdb" or ".fb2" in any case.
+// A book by its name: ".txt", ".xml", ".prc", ".pdb", ".fb2", ".epub",
+// ".html", ".htm" or ".xhtml" in any case.
 bool isBookFileName(std::string_view name);
 
 // A book's path made absolute, so that it names the same book from any

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelbo {
@@ -59,6 +60,10 @@ public:
     // Takes places kept by an earlier reading of the very same storage in
     // place of its own; false, changing nothing, when they do not fit it.
     virtual bool adoptResumePoints(std::vector<ResumePoint> points) { return points.empty(); }
+    // A book made of several files (an EPUB) reads its other files through
+    // its source: `out` gets the file at `path` (a path in the book); false
+    // when there is none, or when it holds more than `limit` bytes.
+    virtual bool readMember(std::string_view /*path*/, std::size_t /*limit*/, std::string& /*out*/) { return false; }
     // The description in English.
     void describe(std::string& text)
     {

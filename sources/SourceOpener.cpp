@@ -1,6 +1,9 @@
 #include "sources/SourceOpener.h"
 
+#include "sources/EpubSource.h"
+
 #include "sources/ArchivePath.h"
+#include "sources/EpubSource.h"
 #include "platform/ErrorReporter.h"
 #include "sources/NotABook.h"
 #include "sources/PalmDocSource.h"
@@ -61,6 +64,17 @@ std::unique_ptr<DataSource> openNotABook(RandomAccessBytes, std::string_view, co
     return nullptr;
 }
 
+// An EPUB book is a ZIP archive, opened as a book rather than as a folder.
+int probeEpub(RandomAccessBytes& bytes)
+{
+    return EpubSource::probe(bytes) ? 95 : 0;
+}
+
+std::unique_ptr<DataSource> openEpub(RandomAccessBytes bytes, std::string_view, const SourceContext& context)
+{
+    return EpubSource::open(std::move(bytes), context);
+}
+
 int probeZip(RandomAccessBytes&)
 {
     // A path that had to be cut to open names a member of an archive, and
@@ -86,8 +100,9 @@ std::unique_ptr<DataSource> openZipMember(RandomAccessBytes bytes, std::string_v
     return archive;
 }
 
-constexpr std::array<SourceKind, 5> Kinds { {
+constexpr std::array<SourceKind, 6> Kinds { {
     { "Plain file", false, probePlain, openPlain },
+    { "EPUB", false, probeEpub, openEpub },
     { "Palm DOC", false, probePalmDoc, openPalmDoc },
     { "Other Palm database", false, probeOtherPalmDatabase, openOtherPalmDatabase },
     { "Not a book", false, probeNotABook, openNotABook },

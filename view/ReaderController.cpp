@@ -1040,7 +1040,10 @@ void ReaderController::followLink(const LinkTriple& link, Point page)
     Position found;
     if (target.empty() || target.front() != u'#') {
         m_lastTap.kind = TapResult::Kind::ExternalLink;
-        m_host.beep();
+        if (isWebAddress(target))
+            m_host.openExternalLink(target);
+        else
+            m_host.beep();
         return;
     }
     if (!book()->document().lookupWord(target.substr(1), found)) {

@@ -83,6 +83,10 @@ public:
     virtual void showAbout(const Message& /*program*/, const std::vector<Message>& /*bookInformation*/) { }
     // Shown while a search runs through a long book.
     virtual void setWaitCursor(bool /*waiting*/) { }
+    // A link of the book to a web page or a mail address (http:, https:,
+    // mailto:): shown, and opened by the desktop only if the user agrees.
+    // Without a window, nothing happens.
+    virtual void openExternalLink(std::u16string_view /*address*/) { }
 };
 
 // A host with no window: nothing shows, no timer runs, commands are dropped

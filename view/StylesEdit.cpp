@@ -56,6 +56,7 @@ std::vector<std::string> StyleItems::sizes()
 }
 
 StylesEdit::StylesEdit(const StyleTable& table)
+    : m_publisherStyles(table.publisherStyles())
 {
     m_rows.reserve(static_cast<std::size_t>(table.rowCount()));
     for (std::int32_t i = 0; i < table.rowCount(); ++i)
@@ -139,7 +140,8 @@ bool StylesEdit::applyTo(StyleTable& table) const
 {
     if (table.rowCount() != rowCount())
         return false;
-    bool changed = false;
+    bool changed = table.publisherStyles() != m_publisherStyles;
+    table.setPublisherStyles(m_publisherStyles);
     for (std::int32_t i = 0; i < rowCount(); ++i) {
         const ElementStyle& edited = m_rows[static_cast<std::size_t>(i)];
         ElementStyle& target = table.row(i);

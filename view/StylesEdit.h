@@ -85,8 +85,13 @@ public:
     // longer has as many rows as the copy.
     bool applyTo(StyleTable& table) const;
 
+    // Whether EPUB and HTML books' own style sheets format their text.
+    bool publisherStyles() const { return m_publisherStyles; }
+    void setPublisherStyles(bool on) { m_publisherStyles = on; }
+
 private:
     std::vector<ElementStyle> m_rows;
+    bool m_publisherStyles { true };
     std::int32_t m_current { -1 };
 };
 

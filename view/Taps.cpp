@@ -126,4 +126,16 @@ PopupContent noteContent(Book& book, const FileState* contents, const Position& 
     return note;
 }
 
+bool isWebAddress(std::u16string_view target)
+{
+    for (std::u16string_view scheme : { std::u16string_view(u"http://"), std::u16string_view(u"https://"), std::u16string_view(u"mailto:") }) {
+        if (target.size() > scheme.size()
+            && std::equal(scheme.begin(), scheme.end(), target.begin(), [](char16_t a, char16_t b) {
+                   return a == (b >= u'A' && b <= u'Z' ? static_cast<char16_t>(b - u'A' + u'a') : b);
+               }))
+            return true;
+    }
+    return false;
+}
+
 }

@@ -42,6 +42,10 @@ const LinkTriple* linkAt(const Paragraph& paragraph, std::int32_t offset);
 // before. Its index in the contents list, or -1.
 int bookmarkNear(const FileState& state, const Position& tapped);
 
+// Whether a link's target is an address the desktop opens: a web page
+// (http:, https:) or a mail address (mailto:), the scheme in any case.
+bool isWebAddress(std::u16string_view target);
+
 // Whether a link target lies in a notes body: any body after the first.
 inline bool isNoteTarget(const Position& target)
 {

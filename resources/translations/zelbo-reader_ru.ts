@@ -686,6 +686,150 @@ Build %s</source>
         <source>XML parse error: %s at line %d, column %d; the book was read as a browser would</source>
         <translation>Ошибка разбора XML: %s в строке %d, столбце %d; книга прочитана так, как её прочёл бы браузер</translation>
     </message>
+    <message>
+        <source>This book has no text to show</source>
+        <translation>В этой книге нет текста, который можно показать</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; is too large to read as HTML</source>
+        <translation>«%s» слишком велик, чтобы прочитать его как HTML</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open an EPUB book inside an archive: extract it first</source>
+        <translation>Книгу EPUB внутри архива открыть нельзя: сначала извлеките её</translation>
+    </message>
+    <message>
+        <source>This EPUB book has no container (META-INF/container.xml)</source>
+        <translation>В этой книге EPUB нет контейнера (META-INF/container.xml)</translation>
+    </message>
+    <message>
+        <source>This EPUB book&apos;s package is missing: %s</source>
+        <translation>Пакет этой книги EPUB отсутствует: %s</translation>
+    </message>
+    <message>
+        <source>This EPUB book&apos;s package can&apos;t be read: %s</source>
+        <translation>Пакет этой книги EPUB не удаётся прочитать: %s</translation>
+    </message>
+    <message>
+        <source>This EPUB book lists no chapters</source>
+        <translation>В этой книге EPUB нет ни одной главы</translation>
+    </message>
+    <message>
+        <source>This book is protected (DRM) and cannot be opened</source>
+        <translation>Эта книга защищена (DRM), открыть её нельзя</translation>
+    </message>
+    <message>
+        <source>A chapter of this EPUB book is missing and is skipped: %s</source>
+        <translation>Глава этой книги EPUB отсутствует и пропущена: %s</translation>
+    </message>
+    <message>
+        <source>Book too large to open: its chapters hold more than 2 GB</source>
+        <translation>Книга слишком велика: её главы занимают больше 2 ГБ</translation>
+    </message>
+    <message>
+        <source>EPUB</source>
+        <translation>EPUB</translation>
+    </message>
+    <message>
+        <source>Title: %s</source>
+        <translation>Название: %s</translation>
+    </message>
+    <message>
+        <source>Authors: %s</source>
+        <translation>Авторы: %s</translation>
+    </message>
+    <message>
+        <source>Language: %s</source>
+        <translation>Язык: %s</translation>
+    </message>
+    <message>
+        <source>Series: %s</source>
+        <translation>Серия: %s</translation>
+    </message>
+    <message>
+        <source>Cover: %s x %s pixels</source>
+        <translation>Обложка: %s × %s пикселей</translation>
+    </message>
+    <message>
+        <source>Heading 1</source>
+        <translation>Заголовок 1</translation>
+    </message>
+    <message>
+        <source>Heading 2</source>
+        <translation>Заголовок 2</translation>
+    </message>
+    <message>
+        <source>Heading 3</source>
+        <translation>Заголовок 3</translation>
+    </message>
+    <message>
+        <source>Heading 4</source>
+        <translation>Заголовок 4</translation>
+    </message>
+    <message>
+        <source>Heading 5</source>
+        <translation>Заголовок 5</translation>
+    </message>
+    <message>
+        <source>Heading 6</source>
+        <translation>Заголовок 6</translation>
+    </message>
+    <message>
+        <source>Block</source>
+        <translation>Блок</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Список</translation>
+    </message>
+    <message>
+        <source>List item</source>
+        <translation>Пункт списка</translation>
+    </message>
+    <message>
+        <source>Definition term</source>
+        <translation>Термин</translation>
+    </message>
+    <message>
+        <source>Definition</source>
+        <translation>Определение</translation>
+    </message>
+    <message>
+        <source>Table cell</source>
+        <translation>Ячейка таблицы</translation>
+    </message>
+    <message>
+        <source>Table heading</source>
+        <translation>Заголовок таблицы</translation>
+    </message>
+    <message>
+        <source>Preformatted</source>
+        <translation>Моноширинный блок</translation>
+    </message>
+    <message>
+        <source>Superscript</source>
+        <translation>Верхний индекс</translation>
+    </message>
+    <message>
+        <source>Subscript</source>
+        <translation>Нижний индекс</translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation>Мелкий</translation>
+    </message>
+    <message>
+        <source>Big</source>
+        <translation>Крупный</translation>
+    </message>
+    <message>
+        <source>Underlined</source>
+        <translation>Подчёркнутый</translation>
+    </message>
+    <message>
+        <source>Span</source>
+        <translation>Фрагмент</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxReporter</name>
@@ -1036,6 +1180,25 @@ the page edges</source>
     </message>
 </context>
 <context>
+    <name>zelbo::ReaderView</name>
+    <message>
+        <source>Open link</source>
+        <translation>Открыть ссылку</translation>
+    </message>
+    <message>
+        <source>This link leads out of the book:
+
+%1
+
+Open it?</source>
+        <translation>Эта ссылка ведёт за пределы книги:
+
+%1
+
+Открыть её?</translation>
+    </message>
+</context>
+<context>
     <name>zelbo::StylesDialog</name>
     <message>
         <source>Styles</source>
@@ -1080,6 +1243,14 @@ the page edges</source>
     <message>
         <source>First line:</source>
         <translation>Первая строка:</translation>
+    </message>
+    <message>
+        <source>Publisher styles</source>
+        <translation>Стили издателя</translation>
+    </message>
+    <message>
+        <source>Books&apos; own style sheets format their text over these styles</source>
+        <translation>Собственные таблицы стилей книг оформляют их текст поверх этих стилей</translation>
     </message>
 </context>
 <context>

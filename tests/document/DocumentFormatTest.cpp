@@ -22,7 +22,9 @@ TEST(DocumentFormatTest, FormatNamesComeFromTheTable)
         { 2, "MAC Line per paragraph" },
         { 3, "MAC Indented first line" },
         { 4, "XML" },
-        { 5, "Invalid format ID" },
+        { 5, "EPUB" },
+        { 6, "HTML" },
+        { 7, "Invalid format ID" },
     };
     for (const auto& [id, name] : cases)
         EXPECT_EQ(formatName(id), name) << id;
@@ -63,7 +65,12 @@ TEST(DocumentFormatTest, DetectsXmlAndTheLineLayout)
         { "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<FictionBook/>", 4 },
         { utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><FictionBook/>", false, true), 4 },
         { utf16("<FictionBook><body/></FictionBook>", true, false), 4 },
-        { "<html><body>not a book</body></html>\n", 0 },
+        // HTML pages, and XHTML ones after their declaration; a text that
+        // only mentions markup is text.
+        { "<html><body>a page</body></html>\n", 6 },
+        { "\xEF\xBB\xBF<!DOCTYPE html>\n<html><p>a page</p></html>", 6 },
+        { "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"/>", 6 },
+        { "A story about <html> tags\n", 0 },
         { "A story about <FictionBook> tags\n", 0 },
         { "<?xml v", 0 }, // 7 bytes: too short for XML
         { "<?xml ve", 0 }, // exactly 8 bytes: still too short
@@ -106,7 +113,10 @@ TEST(DocumentFormatTest, EveryRowLoadsItsOwnId)
     test::DocumentTestContext context;
     for (const DocumentFormat& format : documentFormats()) {
         EXPECT_EQ(documentFormat(format.id), &format);
-        auto stream = test::memoryStream(format.id == XmlFormat ? "<?xml version=\"1.0\"?><FictionBook><body><p>x</p></body></FictionBook>" : "line\n");
+        const char* bytes = format.id == XmlFormat ? "<?xml version=\"1.0\"?><FictionBook><body><p>x</p></body></FictionBook>"
+            : format.id == EpubFormat || format.id == HtmlFormat ? "<html><body><p>x</p></body></html>"
+                                                                 : "line\n";
+        auto stream = test::memoryStream(bytes);
         auto document = loadDocument(context.context, nullptr, *stream, format.id, -1, nullptr);
         ASSERT_TRUE(document) << format.name;
         EXPECT_EQ(document->format(), format.id) << format.name;

@@ -89,7 +89,7 @@ TEST(ScanFieldsTest, TextCharactersLiteralsAndEnds)
 TEST(StyleTableTest, BuiltInRowsAreFoundUnderEveryKey)
 {
     BuiltInTable table;
-    EXPECT_EQ(table.table.rowCount(), 28);
+    EXPECT_EQ(table.table.rowCount(), 48);
     const ElementStyle& title = table[u"title"];
     EXPECT_EQ(title.name, u"Title");
     EXPECT_EQ(title.size, 5);
@@ -204,7 +204,7 @@ TEST(StyleTableTest, OverridesReplaceTheFormattingOfNamedRows)
     EXPECT_EQ(saved.readString("Styles", "Text author"), "127,127,127,127,2,1,127,127,127");
     EXPECT_EQ(saved.readString("Styles", "Epigraph"), "127,127,127,127,1,127,-8,127,127");
     EXPECT_EQ(saved.readString("Styles", "Body"), "127,127,127,127,127,127,127,127,127");
-    EXPECT_EQ(saved.values("Styles").size(), 27u);
+    EXPECT_EQ(saved.values("Styles").size(), 47u);
 
     BuiltInTable reloaded(saved);
     for (std::int32_t i = 0; i < table.table.rowCount(); ++i)

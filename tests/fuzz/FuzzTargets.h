@@ -35,8 +35,10 @@ void fuzzText(const std::uint8_t* data, std::size_t size);
 // decoded.
 void fuzzFictionBook(const std::uint8_t* data, std::size_t size);
 // HTML: the page's encoding and HTML detection, the HTML5 parser's events
-// (balanced, bounded in depth), and the input read as a broken FictionBook
-// book is read again, through the same parser.
+// (balanced, bounded in depth), the input read as a broken FictionBook book
+// is read again, through the same parser, and the input loaded as a chapter
+// of an EPUB and as a lone page (expat, else the HTML parser, into the
+// builder), its paragraphs read back.
 void fuzzHtml(const std::uint8_t* data, std::size_t size);
 // Any book opened by path, laid out in pages with fixed font metrics and
 // painted: paging both ways, jumps, the last page, a turn and a tiny window.

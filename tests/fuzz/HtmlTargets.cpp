@@ -101,6 +101,24 @@ void fuzzHtml(const std::uint8_t* data, std::size_t size)
     XmlDocument document(fuzz.context, nullptr, *stream, nullptr, std::move(heap));
     if (document.loadRecovered(-1, XmlParseBreak { "mismatched tag", 1, 1 }))
         readBack(document);
+
+    // The input as a chapter of an EPUB (expat, else the HTML parser, into
+    // the builder with its styles, notes and links), and as a lone page.
+    for (const char* path : { "OEBPS/Text/c.xhtml", "" }) {
+        auto chapter = std::make_unique<ByteStream>(
+            std::make_unique<test::MemorySource>(std::string(bytes), FuzzBlockSize));
+        auto budget = std::make_unique<PrivateHeap>();
+        budget->setLimit(indexBudget(static_cast<std::uint32_t>(size)));
+        XmlDocument page(fuzz.context, nullptr, *chapter, nullptr, std::move(budget));
+        XhtmlBook book;
+        book.parts.push_back(XhtmlPart { 0, static_cast<std::uint32_t>(size), path });
+        try {
+            if (page.loadXhtml(-1, book))
+                readBack(page);
+        } catch (const HeapLimitExceeded&) {
+            // A page beyond its budget is refused as too large.
+        }
+    }
 }
 
 }

@@ -189,7 +189,8 @@ TEST_F(SettingsDialogsTest, StylesOkReloadsTheBookWithTheChangedStyle)
     // OK without a change neither writes nor reloads.
     const Document* loaded = &view->book()->document();
     runDialog<StylesDialog>(command::Styles, [](StylesDialog& dialog) {
-        EXPECT_EQ(dialog.elementList()->count(), 14);
+        EXPECT_EQ(dialog.elementList()->count(), 34);
+        EXPECT_TRUE(dialog.publisherStylesBox()->isChecked());
         EXPECT_EQ(dialog.elementList()->currentText(), "Annotation");
         dialog.accept();
     });
@@ -209,9 +210,16 @@ TEST_F(SettingsDialogsTest, StylesOkReloadsTheBookWithTheChangedStyle)
         dialog.accept();
     });
     EXPECT_EQ(store().getString("Styles", "Title", ""), "10,1,127,127,127,2,-4,127,127");
-    EXPECT_EQ(valueNames(store(), "Styles").size(), 27u); // every named row
+    EXPECT_EQ(valueNames(store(), "Styles").size(), 47u); // every named row
     EXPECT_EQ(headingSize(), 10);
     EXPECT_EQ(view->model().formatter()->start(), Position {});
+
+    // The books' own style sheets are switched off like a row's change.
+    runDialog<StylesDialog>(command::Styles, [](StylesDialog& dialog) {
+        dialog.publisherStylesBox()->setChecked(false);
+        dialog.accept();
+    });
+    EXPECT_EQ(store().getInt("Parameters", "PublisherStyles", 1), 0);
 }
 
 TEST_F(SettingsDialogsTest, ButtonsGrabReleaseRebindAndCancel)

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <random>
 #include <sys/wait.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
 
 namespace zelbo::test {
 
@@ -117,6 +120,77 @@ CommandResult runCommand(const std::string& command)
 bool haveProgram(std::string_view name)
 {
     return runCommand("command -v " + std::string(name) + " >/dev/null 2>&1").status == 0;
+}
+
+
+namespace {
+
+// `bytes` little-endian bytes of `value`, zeros past its fourth byte.
+void putLittle(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(i < 4 ? value >> (8 * i) : 0);
+}
+
+std::string rawDeflate(const std::string& data)
+{
+    z_stream stream {};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+}
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string out, central;
+    for (const auto& [name, data] : members) {
+        const bool stored = name == "mimetype";
+        const std::string bytes = stored ? data : rawDeflate(data);
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        auto header = [&](std::string& to, bool local) {
+            putLittle(to, local ? 0x04034B50 : 0x02014B50, 4);
+            if (!local)
+                putLittle(to, 0x0314, 2); // made on Unix: names in UTF-8
+            putLittle(to, 20, 2);
+            putLittle(to, 0, 2);
+            putLittle(to, stored ? 0 : 8, 2);
+            putLittle(to, 0, 4);
+            putLittle(to, crc, 4);
+            putLittle(to, static_cast<std::uint32_t>(bytes.size()), 4);
+            putLittle(to, static_cast<std::uint32_t>(data.size()), 4);
+            putLittle(to, static_cast<std::uint32_t>(name.size()), 2);
+            putLittle(to, 0, 2);
+            if (!local) {
+                putLittle(to, 0, 2 + 2 + 2 + 4);
+                putLittle(to, offset, 4);
+            }
+            to += name;
+        };
+        header(out, true);
+        out += bytes;
+        header(central, false);
+    }
+    const auto centralOffset = static_cast<std::uint32_t>(out.size());
+    out += central;
+    putLittle(out, 0x06054B50, 4);
+    putLittle(out, 0, 4);
+    putLittle(out, static_cast<std::uint32_t>(members.size()), 2);
+    putLittle(out, static_cast<std::uint32_t>(members.size()), 2);
+    putLittle(out, static_cast<std::uint32_t>(central.size()), 4);
+    putLittle(out, centralOffset, 4);
+    putLittle(out, 0, 2);
+    return out;
 }
 
 }

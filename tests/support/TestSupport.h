@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ std::filesystem::path builtProgram(std::string_view name);
 
 std::vector<unsigned char> readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
+// A ZIP archive of the members (name, bytes), in order, deflated unless the
+// name is "mimetype" (which an EPUB stores as it is); names in UTF-8.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members);
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.

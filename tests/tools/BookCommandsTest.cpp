@@ -111,7 +111,7 @@ TEST(BookCommandsTest, BadArgumentsAndBooksFail)
     const Case cases[] = {
         { "text", 2, "a book is needed" },
         { "text " + quoted(book) + " " + quoted(book), 2, "only one book" },
-        { "text " + quoted(book) + " --format 5", 2, "--format" },
+        { "text " + quoted(book) + " --format 7", 2, "--format" },
         { "text " + quoted(book) + " --encoding -2", 2, "--encoding" },
         { "text " + quoted(book) + " --encoding x", 2, "integer" },
         { "text " + quoted(book) + " --body 1", 2, "--body" },

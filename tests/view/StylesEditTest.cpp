@@ -30,9 +30,11 @@ TEST_F(StylesEditTest, ElementListHoldsTheFormattedNamedRowsSorted)
         names.push_back(utf16ToUtf8(element.name));
         EXPECT_EQ(table.row(element.row).name, element.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string> { "Annotation", "Cite", "Emphasis", "Epigraph", "Footnote",
-                         "Hyperlink", "Keyword", "Paragraph", "Stanza", "Strong", "Subtitle", "Text author", "Title",
-                         "Verse" }));
+    EXPECT_EQ(names, (std::vector<std::string> { "Annotation", "Big", "Block", "Cite", "Definition",
+                         "Definition term", "Emphasis", "Epigraph", "Footnote", "Heading 1", "Heading 2", "Heading 3",
+                         "Heading 4", "Heading 5", "Heading 6", "Hyperlink", "Keyword", "List", "List item", "Paragraph",
+                         "Preformatted", "Small", "Span", "Stanza", "Strong", "Subscript", "Subtitle", "Superscript",
+                         "Table cell", "Table heading", "Text author", "Title", "Underlined", "Verse" }));
 }
 
 TEST_F(StylesEditTest, RowsShowAsListItems)

@@ -161,16 +161,19 @@ TEST_F(TapsTest, ATapWithASelectionOnlyClearsIt)
     EXPECT_EQ(controller->lastTap().kind, Kind::Nothing);
 }
 
-TEST_F(TapsTest, ExternalAndUnknownLinksBeepAndStay)
+// A web address goes to the window, which asks before it opens anything;
+// a link that leads nowhere beeps. Neither moves the page.
+TEST_F(TapsTest, ExternalLinksGoToTheWindowAndUnknownOnesBeepAndStay)
 {
     ASSERT_TRUE(open(book));
     const Position left = pageStart();
     ASSERT_TRUE(tapAt(found(u"web", 1)));
     EXPECT_EQ(controller->lastTap().kind, Kind::ExternalLink);
     EXPECT_EQ(controller->lastTap().target, u"http://example.org/");
+    EXPECT_EQ(host.externalLinks, std::vector<std::u16string> { u"http://example.org/" });
     ASSERT_TRUE(tapAt(found(u"lost", 1)));
     EXPECT_EQ(controller->lastTap().kind, Kind::BrokenLink);
-    EXPECT_EQ(host.beeps, 2);
+    EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(pageStart(), left);
     EXPECT_FALSE(controller->history().canGoBack());
 }

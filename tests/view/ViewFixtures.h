@@ -44,6 +44,7 @@ public:
         aboutInformation = messageLines(information);
     }
     void setWaitCursor(bool waiting) override { waitCursor += waiting ? 1 : -1; }
+    void openExternalLink(std::u16string_view address) override { externalLinks.emplace_back(address); }
 
     std::function<bool(FindRequest&)> onFind;
     std::function<bool(std::u16string&)> onBookmark;
@@ -52,6 +53,7 @@ public:
     std::string aboutProgram;
     std::string aboutInformation;
     int waitCursor { 0 };
+    std::vector<std::u16string> externalLinks;
     int repaints { 0 };
     int beeps { 0 };
     int dialogs { 0 };
