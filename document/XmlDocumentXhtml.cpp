@@ -862,6 +862,11 @@ void XmlDocument::Xhtml::start(std::string_view name, const char** attributes)
     // Footnotes go to the notes body, where a tap on their mark finds them.
     const std::string_view type = attributeValue(attributes, "epub-type");
     const std::string_view role = attributeValue(attributes, "role");
+    // The way back from a note to its mark ("↩") is the reader's Back.
+    if (local == "a" && (role == "doc-backlink" || holdsWord(type, "backlink"))) {
+        m_skip = 1;
+        return;
+    }
     const bool note = (local == "aside" || local == "div" || local == "section" || local == "li" || local == "p")
         && (holdsWord(type, "footnote") || holdsWord(type, "endnote") || holdsWord(type, "rearnote")
             || holdsWord(type, "note") || role == "doc-footnote" || role == "doc-endnote");
@@ -981,8 +986,6 @@ void XmlDocument::Xhtml::start(std::string_view name, const char** attributes)
                     break;
                 }
             }
-            if (m_pendingMarker.empty())
-                m_pendingMarker = "\u2022 ";
         }
         if (open.pre)
             ++m_pre;
