@@ -44,10 +44,10 @@ constexpr std::uint32_t FontBreakout = 1u << 24; // font: leaves foreign content
 constexpr std::uint32_t EndPasses = 1u << 25;
 // Opened only inside a table: the builder ignores it anywhere else.
 constexpr std::uint32_t TablePart = 1u << 26;
-// Never open in the model: ignored where the model cannot follow it
-// (frameset), or closed in ways the model cannot follow (form, whose end
-// removes it from under the elements above it).
-constexpr std::uint32_t Unfollowed = 1u << 27;
+// Closed in ways the model does not follow (a form's end tag takes it from
+// under the elements above it; a frameset may be ignored): its end tag
+// closes it only when it is on top.
+constexpr std::uint32_t ClosedOnTop = 1u << 27;
 constexpr std::uint32_t Select = 1u << 28;
 // Inside a select, closes it: input, keygen, textarea.
 constexpr std::uint32_t ClosesSelect = 1u << 29;
@@ -98,9 +98,9 @@ constexpr TagRow Rows[] = {
     { "font", Formatting | FontBreakout | EndPasses },
     { "footer", Special | ClosesParagraph },
     { "foreignobject", IntegrationPoint },
-    { "form", Special | ClosesParagraph | Unfollowed | EndPasses },
+    { "form", Special | ClosesParagraph | ClosedOnTop | EndPasses },
     { "frame", Special | Void },
-    { "frameset", Special | Unfollowed | EndPasses },
+    { "frameset", Special | ClosedOnTop | EndPasses },
     { "h1", Special | ClosesParagraph | Heading | Breakout },
     { "h2", Special | ClosesParagraph | Heading | Breakout },
     { "h3", Special | ClosesParagraph | Heading | Breakout },
@@ -256,6 +256,12 @@ private:
     bool topHas(std::uint32_t flags) const { return !m_stack.empty() && (m_stack.back().flags & flags); }
     void closeParagraph();
     bool fits() const { return m_stack.size() + m_reopenable < m_maxDepth; }
+    // Whether the builder is in a select (and not in a template inside it).
+    bool inSelect() const
+    {
+        const std::uint32_t select = topmost("select");
+        return select != 0 && select > topmost("template");
+    }
 
     // A formatting element closed by anything but its end tag stays in the
     // builder's list of active formatting elements, which reopens it where
@@ -384,7 +390,8 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
         popTo(nearest(HtmlElement) + 1);
     }
 
-    if (topmost("select") != 0) {
+    const bool inSelect = this->inSelect();
+    if (inSelect) {
         // In a select the builder takes options, and little else.
         if (flags & Select) {
             popTo(topmost("select"));
@@ -395,9 +402,10 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
         else if (!(flags & (Option | OptionGroup)) && name != "script" && name != "template")
             return Start::Passed;
     }
-    if (flags & (Implied | Unfollowed))
+    if (flags & Implied)
         return Start::Passed;
-    if ((flags & TablePart) && reachable("table", TableScope) == 0)
+    // Table parts outside a table (or a template) are ignored.
+    if ((flags & TablePart) && reachable("table", TableScope) == 0 && reachable("template", TableScope) == 0)
         return Start::Passed;
     if (flags & ForeignRoot) {
         if (tag.selfClosing)
@@ -422,7 +430,7 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
     } else if (flags & OptionGroup) {
         if (topHas(Option))
             popTop();
-        if (topHas(OptionGroup))
+        if (inSelect && topHas(OptionGroup))
             popTop();
     } else if (flags & (TableCell | TableRow | TableSection)) {
         // A new cell ends the cell open, a new row the row, a new section
@@ -455,6 +463,18 @@ bool NestingModel::end(const HtmlTag& tag)
             return true;
         }
     }
+    if (inSelect()) {
+        // In a select the builder ends options and the select, and ignores
+        // every other end tag.
+        std::uint32_t at = 0;
+        if ((flags & (Option | OptionGroup)) && topmost(name) == m_stack.size())
+            at = topmost(name);
+        else if (flags & Select)
+            at = topmost(name);
+        popTo(at, at);
+        if (name != "template")
+            return true;
+    }
     if (flags & Formatting) {
         const std::uint32_t at = reachable(name, DefaultScope);
         if (topmost(name) == 0) {
@@ -468,8 +488,8 @@ bool NestingModel::end(const HtmlTag& tag)
         return true;
     }
     std::uint32_t at = 0;
-    if (flags & Unfollowed)
-        at = 0;
+    if (flags & ClosedOnTop)
+        at = topmost(name) == m_stack.size() ? topmost(name) : 0;
     else if (flags & Paragraph)
         at = reachable(name, ButtonScope);
     else if (flags & ListItem)
@@ -477,14 +497,57 @@ bool NestingModel::end(const HtmlTag& tag)
     else if (flags & Heading) {
         for (const char* heading : { "h1", "h2", "h3", "h4", "h5", "h6" })
             at = std::max(at, reachable(heading, DefaultScope));
-    } else if (flags & (TableSection | TableRow))
+    } else if ((flags & (TableSection | TableRow)) || name == "table")
         at = reachable(name, TableScope);
     else if (flags & Special)
         at = reachable(name, DefaultScope);
     else
         at = reachable(name, SpecialBoundary);
     popTo(at, at);
-    return at != 0 || (flags & EndPasses);
+    return at != 0 || (flags & (EndPasses | RawText));
+}
+
+// Whether the end tag of `name` starts at `at`: "</", the name in any
+// case, and white space, '/' or '>'.
+bool endTagAt(std::string_view text, std::size_t at, std::string_view name)
+{
+    const std::size_t after = at + 2 + name.size();
+    return text.substr(at).starts_with("</") && startsWithAsciiLower(text.substr(at + 2), name)
+        && (after >= text.size() || isHtmlSpace(text[after]) || text[after] == '/' || text[after] == '>');
+}
+
+// Where the text of a raw-text element that starts at `at` ends: at its end
+// tag. In a script, "<!--" begins an escaped stretch in which "<script"
+// begins one more script whose end tag does not end the outer one, as the
+// tokenizer reads them; "-->" ends the stretch.
+std::size_t rawTextEnd(std::string_view text, std::size_t at, std::string_view name)
+{
+    if (name != "script") {
+        for (std::size_t i = text.find("</", at); i != std::string_view::npos; i = text.find("</", i + 2)) {
+            if (endTagAt(text, i, name))
+                return i;
+        }
+        return text.size();
+    }
+    enum class State { Data, Escaped, DoubleEscaped } state = State::Data;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        if (state != State::Data && rest.starts_with("-->")) {
+            state = State::Data;
+            i += 2;
+        } else if (rest.starts_with("<!--") && state == State::Data) {
+            state = State::Escaped;
+            i += 3;
+        } else if (state == State::Escaped && startsWithAsciiLower(rest.substr(1), "script") && rest[0] == '<'
+            && (rest.size() == 7 || isHtmlSpace(rest[7]) || rest[7] == '/' || rest[7] == '>')) {
+            state = State::DoubleEscaped;
+        } else if (endTagAt(text, i, name)) {
+            if (state != State::DoubleEscaped)
+                return i;
+            state = State::Escaped;
+        }
+    }
+    return text.size();
 }
 
 }
@@ -544,23 +607,8 @@ std::string_view boundHtmlNesting(std::string_view text, std::size_t maxDepth, s
         const std::uint32_t flags = model.topFlags();
         if (flags & Plaintext)
             break;
-        if (flags & RawText) {
-            std::size_t at = i;
-            for (;;) {
-                at = text.find("</", at);
-                if (at == std::string_view::npos) {
-                    i = text.size();
-                    break;
-                }
-                const std::size_t after = at + 2 + name.size();
-                if (startsWithAsciiLower(text.substr(at + 2), name)
-                    && (after >= text.size() || isHtmlSpace(text[after]) || text[after] == '/' || text[after] == '>')) {
-                    i = at;
-                    break;
-                }
-                at += 2;
-            }
-        }
+        if (flags & RawText)
+            i = rawTextEnd(text, i, name);
     }
     if (!leftOut)
         return text;

@@ -27,9 +27,9 @@ struct HtmlReadLimits {
     std::size_t maxNodes { 4'000'000 };
     // The HTML parser's own memory, its per-block overhead included: at
     // most 24 bytes for each byte of the text (64 MiB at least; real pages
-    // take 3 to 17), and never more than this, by default 24 times maxBytes
-    // (as this struct was initialised).
-    std::size_t maxMemory { 24 * maxBytes };
+    // take 3 to 17), and never more than this (by default 24 times the
+    // default maxBytes).
+    std::size_t maxMemory { std::size_t { 24 } << 25 };
 };
 
 enum class HtmlReadResult { Read, TooLarge, Failed };

@@ -452,7 +452,7 @@ bool XmlDocument::Parser::parse(std::int32_t encoding, XmlParseBreak* broke)
             const bool attack = code == XML_ERROR_NO_MEMORY || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
             if (!attack && broke) {
                 const char* error = XML_ErrorString(code);
-                *broke = XmlParseBreak { error ? error : "", line, column };
+                *broke = XmlParseBreak { error ? error : "unknown error", line, column };
                 return false;
             }
             if (!attack && m_builder.hasBodyText()) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace zelbo {
@@ -53,6 +56,23 @@ std::string repeated(std::string_view piece, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         text += piece;
     return text;
+}
+
+// Runs `work` on a thread with a small stack, as a reader's loading thread
+// may have: nothing of the reading may recurse as deep as the markup nests.
+void onSmallStack(const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* data) -> void* {
+        (*static_cast<const std::function<void()>*>(data))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 TEST(HtmlReaderTest, TagSoupReadsAsABrowserReadsIt)
@@ -128,7 +148,9 @@ TEST(HtmlReaderTest, DeepNestingReadsFlat)
         std::string html = repeated(c.open, c.count) + "deep" + repeated(c.close, c.count);
         HtmlReadLimits limits { .maxBytes = html.size() };
         RecordedEvents events;
-        ASSERT_EQ(readHtml(html, events, limits), HtmlReadResult::Read);
+        HtmlReadResult result = HtmlReadResult::Failed;
+        onSmallStack([&] { result = readHtml(html, events, limits); });
+        ASSERT_EQ(result, HtmlReadResult::Read);
         EXPECT_NE(events.text.find("deep"), std::string::npos);
         EXPECT_LE(events.maxDepth, limits.maxDepth);
         EXPECT_EQ(events.depth, 0u);
