@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "sources/EpubArchive.h"
 #include "sources/EpubPackage.h"
+#include "sources/ArchivePath.h"
 #include "sources/ZipArchive.h"
 #include "tests/support/DocumentTestContext.h"
 #include "tests/support/TestSupport.h"
@@ -214,6 +215,15 @@ TEST_F(EpubBookTest, MalformedBooksSayWhatIsWrongAndStoreNothing)
         manyItems += "<item id=\"i" + std::to_string(i) + "\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>";
         manySpine += "<itemref idref=\"i" + std::to_string(i) + "\"/>";
     }
+    // A chapter whose headers claim it inflates to 4 GB.
+    std::string claimsFourGigabytes = book({ { "OEBPS/c1.xhtml", chapter } });
+    for (std::size_t at = 0; (at = claimsFourGigabytes.find("PK", at)) != std::string::npos; ++at) {
+        const bool local = claimsFourGigabytes.compare(at, 4, "PK\x03\x04") == 0;
+        const bool central = claimsFourGigabytes.compare(at, 4, "PK\x01\x02") == 0;
+        const std::size_t nameAt = at + (local ? 30 : 46);
+        if ((local || central) && claimsFourGigabytes.compare(nameAt, 14, "OEBPS/c1.xhtml") == 0)
+            claimsFourGigabytes.replace(at + (local ? 22 : 24), 4, "\xF0\xFF\xFF\xFF");
+    }
     const std::string hugePicture = std::string("\x89PNG\r\n\x1A\n", 8)
         + std::string("\0\0\0\rIHDR\0\x01\x86\xA0\0\x01\x86\xA0\x08\x02\0\0\0", 21);
 
@@ -236,6 +246,7 @@ TEST_F(EpubBookTest, MalformedBooksSayWhatIsWrongAndStoreNothing)
         { "rights.xml", book({ { "OEBPS/c1.xhtml", chapter }, { "META-INF/rights.xml", "<rights/>" } }),
             "protected (DRM)" },
         { "a 10^6-deep nesting", book({ { "OEBPS/c1.xhtml", deep } }), nullptr },
+        { "a chapter that inflates to 4 GB", claimsFourGigabytes, "more than 2 GB" },
         { "a 50 MB style sheet",
             test::zipOf({ { "mimetype", "application/epub+zip" }, { "META-INF/container.xml", Container },
                 { "OEBPS/content.opf",
@@ -251,10 +262,11 @@ TEST_F(EpubBookTest, MalformedBooksSayWhatIsWrongAndStoreNothing)
             book({ { "OEBPS/c1.xhtml", page(R"(<p>text</p><img src="p.png"/>)") }, { "OEBPS/p.png", hugePicture } }),
             nullptr },
     };
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_context.reporter.messages.clear();
-        const std::string path = write("bad.epub", c.bytes);
+        const std::string path = write("bad-" + std::to_string(++row) + ".epub", c.bytes);
         auto opened = open(path);
         if (!c.message) {
             ASSERT_TRUE(opened) << ::testing::PrintToString(m_context.messages());
@@ -264,7 +276,10 @@ TEST_F(EpubBookTest, MalformedBooksSayWhatIsWrongAndStoreNothing)
         EXPECT_FALSE(opened);
         ASSERT_EQ(m_context.messages().size(), 1u) << ::testing::PrintToString(m_context.messages());
         EXPECT_NE(m_context.messages().front().find(c.message), std::string::npos) << m_context.messages().front();
-        EXPECT_TRUE(FileState::recentFiles(10, m_context.settings).paths.empty());
+        const std::vector<std::string> recent = FileState::recentFiles(100, m_context.settings).paths;
+        EXPECT_EQ(std::count_if(recent.begin(), recent.end(),
+                      [&](const std::string& kept) { return kept.find(fileNameOfPath(path)) != std::string::npos; }),
+            0);
     }
 }
 
