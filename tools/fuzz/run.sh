@@ -38,7 +38,7 @@ corpus_folders() {
     zip) echo zip ;;
     palmdoc) echo pdb ;;
     text | encodings) echo txt ;;
-    fictionbook | pages | taps) echo fb2 ;;
+    fictionbook | html | pages | taps) echo fb2 ;;
     dicq) echo dict ;;
     esac
 }
