@@ -34,7 +34,6 @@ constexpr std::uint32_t Button = 1u << 16;
 constexpr std::uint32_t List = 1u << 17; // ol, ul
 constexpr std::uint32_t TableBoundary = 1u << 18; // html, table, template
 constexpr std::uint32_t ItemStopsAt = 1u << 19; // special, but a new li passes it: address, div, p
-constexpr std::uint32_t IntegrationPoint = 1u << 20; // foreign, with HTML children
 constexpr std::uint32_t Paragraph = 1u << 21;
 constexpr std::uint32_t Option = 1u << 22;
 constexpr std::uint32_t OptionGroup = 1u << 23;
@@ -63,7 +62,6 @@ using namespace Tag;
 constexpr TagRow Rows[] = {
     { "a", Formatting | EndPasses },
     { "address", Special | ClosesParagraph | ItemStopsAt },
-    { "annotation-xml", IntegrationPoint },
     { "applet", Special | ScopeBoundary },
     { "area", Special | Void },
     { "article", Special | ClosesParagraph },
@@ -83,7 +81,6 @@ constexpr TagRow Rows[] = {
     { "col", Special | Void | TablePart },
     { "colgroup", Special | EndPasses | TablePart },
     { "dd", Special | ClosesParagraph | DefinitionItem | Breakout },
-    { "desc", IntegrationPoint },
     { "details", Special | ClosesParagraph },
     { "dialog", ClosesParagraph },
     { "dir", Special | ClosesParagraph },
@@ -97,7 +94,6 @@ constexpr TagRow Rows[] = {
     { "figure", Special | ClosesParagraph },
     { "font", Formatting | FontBreakout | EndPasses },
     { "footer", Special | ClosesParagraph },
-    { "foreignobject", IntegrationPoint },
     { "form", Special | ClosesParagraph | ClosedOnTop | EndPasses },
     { "frame", Special | Void },
     { "frameset", Special | ClosedOnTop | EndPasses },
@@ -128,11 +124,6 @@ constexpr TagRow Rows[] = {
     { "menu", Special | ClosesParagraph | Breakout },
     { "menuitem", Special | Void },
     { "meta", Special | Void | Breakout },
-    { "mi", IntegrationPoint },
-    { "mn", IntegrationPoint },
-    { "mo", IntegrationPoint },
-    { "ms", IntegrationPoint },
-    { "mtext", IntegrationPoint },
     { "nav", Special | ClosesParagraph },
     { "nobr", Formatting | Breakout | EndPasses },
     { "noembed", Special | RawText },
@@ -170,7 +161,7 @@ constexpr TagRow Rows[] = {
     { "tfoot", Special | TableSection | EndPasses | TablePart },
     { "th", Special | ScopeBoundary | TableCell | TablePart },
     { "thead", Special | TableSection | EndPasses | TablePart },
-    { "title", Special | RawText | IntegrationPoint },
+    { "title", Special | RawText },
     { "tr", Special | TableRow | EndPasses | TablePart },
     { "track", Special | Void },
     { "tt", Formatting | Breakout | EndPasses },
@@ -184,7 +175,7 @@ constexpr TagRow Rows[] = {
 static_assert(std::is_sorted(std::begin(Rows), std::end(Rows),
     [](const TagRow& a, const TagRow& b) { return a.name < b.name; }));
 
-constexpr std::size_t LongestName = 14; // "annotation-xml"
+constexpr std::size_t LongestName = 10; // no name of the table is longer
 // Foreign elements kept open in a row: SVG and MathML nest a few levels.
 constexpr std::size_t MaxForeignRun = 64;
 
@@ -194,6 +185,8 @@ std::uint32_t flagsOf(std::string_view lowerName)
         [](const TagRow& r, std::string_view name) { return r.name < name; });
     return row != std::end(Rows) && row->name == lowerName ? row->flags : 0;
 }
+
+enum class Namespace : std::uint8_t { Html, Svg, MathMl };
 
 // The kinds of boundary a walk down the stack stops at.
 enum Boundary : std::size_t {
@@ -238,7 +231,7 @@ private:
         std::string name; // lower case
         std::uint32_t flags;
         bool foreign; // its children are foreign
-        bool foreignNamespace; // an element of SVG or MathML, integration points too
+        Namespace space; // SVG and MathML for integration points too
         std::string attributes; // of a formatting element, for its look-alikes
         // For each kind, 1 + the index of the nearest boundary at or below
         // this entry; 0 for none.
@@ -260,7 +253,8 @@ private:
         return at != 0 && at >= nearest(kind) ? at : 0;
     }
 
-    void push(std::string name, std::uint32_t flags, bool foreign, std::string attributes, bool foreignNamespace = false);
+    void push(std::string name, std::uint32_t flags, bool foreign, std::string attributes,
+        Namespace space = Namespace::Html);
     // Whether one more foreign element fits: the builder compares an end
     // tag with the name of every foreign element up to the nearest HTML one,
     // so a run of them is kept short.
@@ -297,8 +291,9 @@ private:
     std::size_t m_reopenable { 0 }; // the sum of their counts
 };
 
-void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std::string attributes, bool foreignNamespace)
+void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std::string attributes, Namespace space)
 {
+    const bool foreignNamespace = space != Namespace::Html;
     const auto index = static_cast<std::uint32_t>(m_stack.size() + 1);
     std::array<std::uint32_t, BoundaryCount> boundaries {};
     if (!m_stack.empty())
@@ -319,7 +314,7 @@ void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std
     mark(HtmlElement, !foreign);
     mark(HtmlNamespace, !foreignNamespace);
     m_positions[name].push_back(index);
-    m_stack.push_back(Entry { std::move(name), flags, foreign, foreignNamespace, std::move(attributes), boundaries });
+    m_stack.push_back(Entry { std::move(name), flags, foreign, space, std::move(attributes), boundaries });
 }
 
 void NestingModel::popTo(std::uint32_t at, std::uint32_t closedAt)
@@ -414,17 +409,24 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
                 return Start::Passed;
             if (!foreignFits())
                 return Start::Dropped;
-            // An annotation holds HTML only when it says it does.
-            bool integration = flags & IntegrationPoint;
-            if (name == "annotation-xml") {
-                integration = false;
+            // The children of SVG's foreignObject, desc and title, of
+            // MathML's text elements and of an annotation that says it holds
+            // HTML are HTML.
+            const Entry& parent = m_stack.back();
+            const Namespace space
+                = name == "svg" && parent.name == "annotation-xml" ? Namespace::Svg : parent.space;
+            bool integration = false;
+            if (space == Namespace::Svg)
+                integration = name == "foreignobject" || name == "desc" || name == "title";
+            else if (name == "annotation-xml")
                 forEachHtmlAttribute(tag.attributes, [&](std::string_view attribute, std::string_view value) {
                     integration = integration
                         || (equalsAsciiLower(attribute, "encoding")
                             && (equalsAsciiLower(value, "text/html") || equalsAsciiLower(value, "application/xhtml+xml")));
                 });
-            }
-            push(std::move(name), integration ? Special | ScopeBoundary : 0, !integration, {}, true);
+            else
+                integration = name == "mi" || name == "mo" || name == "mn" || name == "ms" || name == "mtext";
+            push(std::move(name), integration ? Special | ScopeBoundary : 0, !integration, {}, space);
             return Start::Pushed;
         }
         popTo(nearest(HtmlElement) + 1);
@@ -463,7 +465,8 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
             return Start::Passed;
         if (!foreignFits())
             return Start::Dropped;
-        push(std::move(name), 0, true, {}, true);
+        const Namespace space = name == "svg" ? Namespace::Svg : Namespace::MathMl;
+        push(std::move(name), 0, true, {}, space);
         return Start::Pushed;
     }
     if (flags & ClosesParagraph)
@@ -506,7 +509,7 @@ bool NestingModel::end(const HtmlTag& tag)
     const std::string name = lowerName(tag.name);
     const std::uint32_t flags = name.size() <= LongestName ? flagsOf(name) : 0;
 
-    if (!m_stack.empty() && m_stack.back().foreignNamespace) {
+    if (!m_stack.empty() && m_stack.back().space != Namespace::Html) {
         // Foreign elements above the nearest HTML one close by name.
         const std::uint32_t at = topmost(name);
         if (at != 0 && at > nearest(HtmlNamespace)) {
