@@ -172,8 +172,8 @@ constexpr TagRow Rows[] = {
     { "xmp", Special | ClosesParagraph | RawText },
 };
 
-static_assert(std::is_sorted(std::begin(Rows), std::end(Rows),
-    [](const TagRow& a, const TagRow& b) { return a.name < b.name; }));
+static_assert(
+    std::is_sorted(std::begin(Rows), std::end(Rows), [](const TagRow& a, const TagRow& b) { return a.name < b.name; }));
 
 constexpr std::size_t LongestName = 10; // no name of the table is longer
 // Foreign elements kept open in a row: SVG and MathML nest a few levels.
@@ -253,8 +253,8 @@ private:
         return at != 0 && at >= nearest(kind) ? at : 0;
     }
 
-    void push(std::string name, std::uint32_t flags, bool foreign, std::string attributes,
-        Namespace space = Namespace::Html);
+    void push(
+        std::string name, std::uint32_t flags, bool foreign, std::string attributes, Namespace space = Namespace::Html);
     // Whether one more foreign element fits: the builder compares an end
     // tag with the name of every foreign element up to the nearest HTML one,
     // so a run of them is kept short.
@@ -413,8 +413,7 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
             // MathML's text elements and of an annotation that says it holds
             // HTML are HTML.
             const Entry& parent = m_stack.back();
-            const Namespace space
-                = name == "svg" && parent.name == "annotation-xml" ? Namespace::Svg : parent.space;
+            const Namespace space = name == "svg" && parent.name == "annotation-xml" ? Namespace::Svg : parent.space;
             bool integration = false;
             if (space == Namespace::Svg)
                 integration = name == "foreignobject" || name == "desc" || name == "title";
@@ -422,7 +421,8 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
                 forEachHtmlAttribute(tag.attributes, [&](std::string_view attribute, std::string_view value) {
                     integration = integration
                         || (equalsAsciiLower(attribute, "encoding")
-                            && (equalsAsciiLower(value, "text/html") || equalsAsciiLower(value, "application/xhtml+xml")));
+                            && (equalsAsciiLower(value, "text/html")
+                                || equalsAsciiLower(value, "application/xhtml+xml")));
                 });
             else
                 integration = name == "mi" || name == "mo" || name == "mn" || name == "ms" || name == "mtext";

@@ -41,7 +41,8 @@ public:
     {
         auto& memory = *static_cast<ParserMemory*>(data);
         const std::size_t cost = bytes + BlockOverhead;
-        const bool late = ++memory.m_calls % CallsPerClockLook == 0 && std::chrono::steady_clock::now() > memory.m_deadline;
+        const bool late
+            = ++memory.m_calls % CallsPerClockLook == 0 && std::chrono::steady_clock::now() > memory.m_deadline;
         void* block = !late && cost <= memory.m_limit - std::min(memory.m_limit, memory.m_used)
             ? memory.m_heap.tryAllocate(bytes)
             : nullptr;
@@ -259,7 +260,8 @@ void TreeWalker::walk(const GumboNode* root)
     }
 }
 
-HtmlReadResult readMarkup(std::string_view text, MarkupEvents& events, const HtmlReadLimits& limits, const Naming& naming)
+HtmlReadResult readMarkup(
+    std::string_view text, MarkupEvents& events, const HtmlReadLimits& limits, const Naming& naming)
 {
     if (text.size() > limits.maxBytes)
         return HtmlReadResult::TooLarge;
@@ -296,8 +298,8 @@ HtmlReadResult readHtml(std::string_view text, MarkupEvents& events, const HtmlR
     return readMarkup(text, events, limits, Naming {});
 }
 
-HtmlReadResult readPrefixedMarkup(std::string_view text, std::string_view prefix, MarkupEvents& events,
-    const HtmlReadLimits& limits)
+HtmlReadResult readPrefixedMarkup(
+    std::string_view text, std::string_view prefix, MarkupEvents& events, const HtmlReadLimits& limits)
 {
     return readMarkup(text, events, limits, Naming { false, prefix });
 }

@@ -57,7 +57,7 @@ HtmlReadResult readHtml(std::string_view text, MarkupEvents& events, const HtmlR
 // one the parser treats alike). The elements the parser adds around them
 // (html, head, body) give only their content. Element and attribute names
 // are given as written, case kept, element names without the prefix.
-HtmlReadResult readPrefixedMarkup(std::string_view text, std::string_view prefix, MarkupEvents& events,
-    const HtmlReadLimits& limits = {});
+HtmlReadResult readPrefixedMarkup(
+    std::string_view text, std::string_view prefix, MarkupEvents& events, const HtmlReadLimits& limits = {});
 
 }
