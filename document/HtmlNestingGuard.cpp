@@ -34,7 +34,6 @@ constexpr std::uint32_t Button = 1u << 16;
 constexpr std::uint32_t List = 1u << 17; // ol, ul
 constexpr std::uint32_t TableBoundary = 1u << 18; // html, table, template
 constexpr std::uint32_t ItemStopsAt = 1u << 19; // special, but a new li passes it: address, div, p
-constexpr std::uint32_t IntegrationPoint = 1u << 20; // foreign, with HTML children
 constexpr std::uint32_t Paragraph = 1u << 21;
 constexpr std::uint32_t Option = 1u << 22;
 constexpr std::uint32_t OptionGroup = 1u << 23;
@@ -63,7 +62,6 @@ using namespace Tag;
 constexpr TagRow Rows[] = {
     { "a", Formatting | EndPasses },
     { "address", Special | ClosesParagraph | ItemStopsAt },
-    { "annotation-xml", IntegrationPoint },
     { "applet", Special | ScopeBoundary },
     { "area", Special | Void },
     { "article", Special | ClosesParagraph },
@@ -83,7 +81,6 @@ constexpr TagRow Rows[] = {
     { "col", Special | Void | TablePart },
     { "colgroup", Special | EndPasses | TablePart },
     { "dd", Special | ClosesParagraph | DefinitionItem | Breakout },
-    { "desc", IntegrationPoint },
     { "details", Special | ClosesParagraph },
     { "dialog", ClosesParagraph },
     { "dir", Special | ClosesParagraph },
@@ -97,7 +94,6 @@ constexpr TagRow Rows[] = {
     { "figure", Special | ClosesParagraph },
     { "font", Formatting | FontBreakout | EndPasses },
     { "footer", Special | ClosesParagraph },
-    { "foreignobject", IntegrationPoint },
     { "form", Special | ClosesParagraph | ClosedOnTop | EndPasses },
     { "frame", Special | Void },
     { "frameset", Special | ClosedOnTop | EndPasses },
@@ -117,6 +113,7 @@ constexpr TagRow Rows[] = {
     { "image", Void },
     { "img", Special | Void | Breakout },
     { "input", Special | Void | ClosesSelect },
+    { "isindex", Special | Void },
     { "keygen", Special | Void | ClosesSelect },
     { "li", Special | ClosesParagraph | ListItem | Breakout },
     { "link", Special | Void },
@@ -125,16 +122,13 @@ constexpr TagRow Rows[] = {
     { "marquee", Special | ScopeBoundary },
     { "math", ForeignRoot },
     { "menu", Special | ClosesParagraph | Breakout },
+    { "menuitem", Special | Void },
     { "meta", Special | Void | Breakout },
-    { "mi", IntegrationPoint },
-    { "mn", IntegrationPoint },
-    { "mo", IntegrationPoint },
-    { "ms", IntegrationPoint },
-    { "mtext", IntegrationPoint },
     { "nav", Special | ClosesParagraph },
     { "nobr", Formatting | Breakout | EndPasses },
     { "noembed", Special | RawText },
     { "noframes", Special | RawText },
+    { "noscript", Special },
     { "object", Special | ScopeBoundary },
     { "ol", Special | ClosesParagraph | List | Breakout },
     { "optgroup", OptionGroup },
@@ -167,7 +161,7 @@ constexpr TagRow Rows[] = {
     { "tfoot", Special | TableSection | EndPasses | TablePart },
     { "th", Special | ScopeBoundary | TableCell | TablePart },
     { "thead", Special | TableSection | EndPasses | TablePart },
-    { "title", Special | RawText | IntegrationPoint },
+    { "title", Special | RawText },
     { "tr", Special | TableRow | EndPasses | TablePart },
     { "track", Special | Void },
     { "tt", Formatting | Breakout | EndPasses },
@@ -178,10 +172,12 @@ constexpr TagRow Rows[] = {
     { "xmp", Special | ClosesParagraph | RawText },
 };
 
-static_assert(std::is_sorted(std::begin(Rows), std::end(Rows),
-    [](const TagRow& a, const TagRow& b) { return a.name < b.name; }));
+static_assert(
+    std::is_sorted(std::begin(Rows), std::end(Rows), [](const TagRow& a, const TagRow& b) { return a.name < b.name; }));
 
-constexpr std::size_t LongestName = 14; // "annotation-xml"
+constexpr std::size_t LongestName = 10; // no name of the table is longer
+// Foreign elements kept open in a row: SVG and MathML nest a few levels.
+constexpr std::size_t MaxForeignRun = 64;
 
 std::uint32_t flagsOf(std::string_view lowerName)
 {
@@ -189,6 +185,8 @@ std::uint32_t flagsOf(std::string_view lowerName)
         [](const TagRow& r, std::string_view name) { return r.name < name; });
     return row != std::end(Rows) && row->name == lowerName ? row->flags : 0;
 }
+
+enum class Namespace : std::uint8_t { Html, Svg, MathMl };
 
 // The kinds of boundary a walk down the stack stops at.
 enum Boundary : std::size_t {
@@ -198,7 +196,8 @@ enum Boundary : std::size_t {
     ButtonScope,
     ListScope,
     TableScope,
-    HtmlElement, // the nearest element outside foreign content
+    HtmlElement, // the nearest element outside foreign content (or an integration point)
+    HtmlNamespace, // the nearest element of HTML's own
     BoundaryCount,
 };
 
@@ -217,8 +216,13 @@ public:
     Start start(const HtmlTag& tag);
     // Whether the end tag goes to the parser.
     bool end(const HtmlTag& tag);
+    // Text and most start tags make the builder open again the formatting
+    // elements it keeps: they are open from then on, until something
+    // closes them.
+    void reopen();
     // Whether text at this point is a foreign element's (CDATA is text there).
     bool inForeignContent() const { return !m_stack.empty() && m_stack.back().foreign; }
+    bool inFrameset() const { return topmost("frameset") != 0; }
     // What the element on top is (0 for a foreign one).
     std::uint32_t topFlags() const { return m_stack.empty() ? 0 : m_stack.back().flags; }
 
@@ -226,8 +230,9 @@ private:
     struct Entry {
         std::string name; // lower case
         std::uint32_t flags;
-        bool foreign;
-        std::string_view attributes; // of a formatting element, for its look-alikes
+        bool foreign; // its children are foreign
+        Namespace space; // SVG and MathML for integration points too
+        std::string attributes; // of a formatting element, for its look-alikes
         // For each kind, 1 + the index of the nearest boundary at or below
         // this entry; 0 for none.
         std::array<std::uint32_t, BoundaryCount> boundaries;
@@ -248,7 +253,12 @@ private:
         return at != 0 && at >= nearest(kind) ? at : 0;
     }
 
-    void push(std::string name, std::uint32_t flags, bool foreign, std::string_view attributes);
+    void push(
+        std::string name, std::uint32_t flags, bool foreign, std::string attributes, Namespace space = Namespace::Html);
+    // Whether one more foreign element fits: the builder compares an end
+    // tag with the name of every foreign element up to the nearest HTML one,
+    // so a run of them is kept short.
+    bool foreignFits() const { return fits() && m_stack.size() - nearest(HtmlNamespace) < MaxForeignRun; }
     // Pops every entry from the 1-based index `at` up; `closedAt` is the one
     // its own end tag closes (0 when an implied end closes them all).
     void popTo(std::uint32_t at, std::uint32_t closedAt = 0);
@@ -281,8 +291,9 @@ private:
     std::size_t m_reopenable { 0 }; // the sum of their counts
 };
 
-void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std::string_view attributes)
+void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std::string attributes, Namespace space)
 {
+    const bool foreignNamespace = space != Namespace::Html;
     const auto index = static_cast<std::uint32_t>(m_stack.size() + 1);
     std::array<std::uint32_t, BoundaryCount> boundaries {};
     if (!m_stack.empty())
@@ -301,8 +312,9 @@ void NestingModel::push(std::string name, std::uint32_t flags, bool foreign, std
     mark(ListScope, scope || (flags & List));
     mark(TableScope, foreign || (flags & TableBoundary));
     mark(HtmlElement, !foreign);
+    mark(HtmlNamespace, !foreignNamespace);
     m_positions[name].push_back(index);
-    m_stack.push_back(Entry { std::move(name), flags, foreign, attributes, boundaries });
+    m_stack.push_back(Entry { std::move(name), flags, foreign, space, std::move(attributes), boundaries });
 }
 
 void NestingModel::popTo(std::uint32_t at, std::uint32_t closedAt)
@@ -334,8 +346,21 @@ void NestingModel::keepReopenable(const Entry& entry)
             return;
         }
     }
-    m_reopenables.push_back(Reopenable { entry.name, std::string(entry.attributes), 1 });
+    m_reopenables.push_back(Reopenable { entry.name, entry.attributes, 1 });
     ++m_reopenable;
+}
+
+void NestingModel::reopen()
+{
+    if (m_reopenables.empty())
+        return;
+    std::vector<Reopenable> reopened;
+    reopened.swap(m_reopenables);
+    m_reopenable = 0;
+    for (Reopenable& kept : reopened) {
+        for (int i = 0; i < kept.count; ++i)
+            push(kept.name, flagsOf(kept.name), false, kept.attributes);
+    }
 }
 
 void NestingModel::forgetReopenable(const std::string& name)
@@ -366,6 +391,7 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
 {
     std::string name = lowerName(tag.name);
     std::uint32_t flags = name.size() <= LongestName ? flagsOf(name) : 0;
+    reopen();
 
     if (inForeignContent()) {
         bool breaksOut = flags & Breakout;
@@ -381,15 +407,42 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
             // walks as the builder's special elements do.
             if (tag.selfClosing)
                 return Start::Passed;
-            if (!fits())
+            if (!foreignFits())
                 return Start::Dropped;
-            const bool integration = flags & IntegrationPoint;
-            push(std::move(name), integration ? Special | ScopeBoundary : 0, !integration, {});
+            // The children of SVG's foreignObject, desc and title, of
+            // MathML's text elements and of an annotation that says it holds
+            // HTML are HTML.
+            const Entry& parent = m_stack.back();
+            const Namespace space = name == "svg" && parent.name == "annotation-xml" ? Namespace::Svg : parent.space;
+            bool integration = false;
+            if (space == Namespace::Svg)
+                integration = name == "foreignobject" || name == "desc" || name == "title";
+            else if (name == "annotation-xml")
+                forEachHtmlAttribute(tag.attributes, [&](std::string_view attribute, std::string_view value) {
+                    integration = integration
+                        || (equalsAsciiLower(attribute, "encoding")
+                            && (equalsAsciiLower(value, "text/html")
+                                || equalsAsciiLower(value, "application/xhtml+xml")));
+                });
+            else
+                integration = name == "mi" || name == "mo" || name == "mn" || name == "ms" || name == "mtext";
+            push(std::move(name), integration ? Special | ScopeBoundary : 0, !integration, {}, space);
             return Start::Pushed;
         }
         popTo(nearest(HtmlElement) + 1);
     }
 
+    if (inFrameset()) {
+        // The builder either takes the frameset for the page's body and
+        // ignores nearly everything from then on, or ignores the frameset:
+        // the model, which cannot tell, keeps every element open.
+        if (flags & Void)
+            return Start::Passed;
+        if (!fits())
+            return Start::Dropped;
+        push(std::move(name), flags, false, {});
+        return Start::Pushed;
+    }
     const bool inSelect = this->inSelect();
     if (inSelect) {
         // In a select the builder takes options, and little else.
@@ -410,9 +463,10 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
     if (flags & ForeignRoot) {
         if (tag.selfClosing)
             return Start::Passed;
-        if (!fits())
+        if (!foreignFits())
             return Start::Dropped;
-        push(std::move(name), 0, true, {});
+        const Namespace space = name == "svg" ? Namespace::Svg : Namespace::MathMl;
+        push(std::move(name), 0, true, {}, space);
         return Start::Pushed;
     }
     if (flags & ClosesParagraph)
@@ -446,7 +500,7 @@ NestingModel::Start NestingModel::start(const HtmlTag& tag)
         return Start::Passed;
     if (!fits())
         return Start::Dropped;
-    push(std::move(name), flags, false, (flags & Formatting) ? tag.attributes : std::string_view {});
+    push(std::move(name), flags, false, (flags & Formatting) ? std::string(tag.attributes) : std::string());
     return Start::Pushed;
 }
 
@@ -455,13 +509,18 @@ bool NestingModel::end(const HtmlTag& tag)
     const std::string name = lowerName(tag.name);
     const std::uint32_t flags = name.size() <= LongestName ? flagsOf(name) : 0;
 
-    if (inForeignContent()) {
+    if (!m_stack.empty() && m_stack.back().space != Namespace::Html) {
         // Foreign elements above the nearest HTML one close by name.
         const std::uint32_t at = topmost(name);
-        if (at != 0 && at > nearest(HtmlElement)) {
+        if (at != 0 && at > nearest(HtmlNamespace)) {
             popTo(at, at);
             return true;
         }
+    }
+    if (inFrameset()) {
+        if (name == "frameset" && topmost(name) == m_stack.size())
+            popTop();
+        return true;
     }
     if (inSelect()) {
         // In a select the builder ends options and the select, and ignores
@@ -573,6 +632,8 @@ std::string_view boundHtmlNesting(std::string_view text, std::size_t maxDepth, s
         const std::size_t open = text.find('<', i);
         if (open == std::string_view::npos)
             break;
+        if (open > i)
+            model.reopen();
         if (!htmlTagStartsAt(text, open)) {
             const char next = open + 1 < text.size() ? text[open + 1] : '\0';
             if (next == '!' && model.inForeignContent() && text.substr(open).starts_with("<![CDATA[")) {
@@ -600,9 +661,10 @@ std::string_view boundHtmlNesting(std::string_view text, std::size_t maxDepth, s
         if (!passes)
             leaveOut(open, tag.next);
         i = tag.next;
-        if (!opened)
+        // The text of raw-text elements holds no tags; but in a frameset
+        // the builder may have ignored the element, and its text is markup.
+        if (!opened || model.inFrameset())
             continue;
-        // The text of raw-text elements holds no tags.
         const std::string name = lowerName(tag.name);
         const std::uint32_t flags = model.topFlags();
         if (flags & Plaintext)

@@ -9,6 +9,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <string>
 #include <vector>
@@ -23,10 +24,16 @@ namespace {
 // jump back to where it was called, and the heap, which holds its whole
 // tree, is dropped in one step. Its own destroy function is never called: it
 // frees the tree by recursion, as deep as the tree.
+//
+// The parser asks for memory at every tag it reads, which also serves to
+// give it a deadline: should a text still make it walk deep stacks over and
+// over (the nesting guard is a model of its tree builder, not the builder),
+// it is stopped the same way after many times the time any page takes.
 class ParserMemory {
 public:
-    explicit ParserMemory(std::size_t limit)
+    ParserMemory(std::size_t limit, std::chrono::steady_clock::duration time)
         : m_limit(limit)
+        , m_deadline(std::chrono::steady_clock::now() + time)
     {
     }
 
@@ -34,7 +41,9 @@ public:
     {
         auto& memory = *static_cast<ParserMemory*>(data);
         const std::size_t cost = bytes + BlockOverhead;
-        void* block = cost <= memory.m_limit - std::min(memory.m_limit, memory.m_used)
+        const bool late
+            = ++memory.m_calls % CallsPerClockLook == 0 && std::chrono::steady_clock::now() > memory.m_deadline;
+        void* block = !late && cost <= memory.m_limit - std::min(memory.m_limit, memory.m_used)
             ? memory.m_heap.tryAllocate(bytes)
             : nullptr;
         if (!block) {
@@ -69,9 +78,12 @@ public:
 private:
     // The heap's header and the system allocator's own, per block.
     static constexpr std::size_t BlockOverhead = 48;
+    static constexpr std::size_t CallsPerClockLook = 4096;
 
     PrivateHeap m_heap;
     std::size_t m_limit;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::size_t m_calls { 0 };
     std::size_t m_used { 0 };
     bool m_refused { false };
     std::jmp_buf m_return;
@@ -248,7 +260,8 @@ void TreeWalker::walk(const GumboNode* root)
     }
 }
 
-HtmlReadResult readMarkup(std::string_view text, MarkupEvents& events, const HtmlReadLimits& limits, const Naming& naming)
+HtmlReadResult readMarkup(
+    std::string_view text, MarkupEvents& events, const HtmlReadLimits& limits, const Naming& naming)
 {
     if (text.size() > limits.maxBytes)
         return HtmlReadResult::TooLarge;
@@ -257,7 +270,9 @@ HtmlReadResult readMarkup(std::string_view text, MarkupEvents& events, const Htm
 
     constexpr std::size_t MemoryPerByte = 24;
     constexpr std::size_t MemoryFloor = std::size_t { 64 } << 20;
-    ParserMemory memory(std::min(limits.maxMemory, std::max(MemoryFloor, MemoryPerByte * input.size())));
+    // The parser reads tens of megabytes a second.
+    const auto time = std::chrono::seconds(10) + std::chrono::seconds(2) * (input.size() >> 20);
+    ParserMemory memory(std::min(limits.maxMemory, std::max(MemoryFloor, MemoryPerByte * input.size())), time);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &ParserMemory::allocate;
     options.deallocator = &ParserMemory::deallocate;
@@ -283,8 +298,8 @@ HtmlReadResult readHtml(std::string_view text, MarkupEvents& events, const HtmlR
     return readMarkup(text, events, limits, Naming {});
 }
 
-HtmlReadResult readPrefixedMarkup(std::string_view text, std::string_view prefix, MarkupEvents& events,
-    const HtmlReadLimits& limits)
+HtmlReadResult readPrefixedMarkup(
+    std::string_view text, std::string_view prefix, MarkupEvents& events, const HtmlReadLimits& limits)
 {
     return readMarkup(text, events, limits, Naming { false, prefix });
 }

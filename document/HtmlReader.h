@@ -45,9 +45,10 @@ enum class HtmlReadResult { Read, TooLarge, Failed };
 // names as written in the source ("image", "svg", "foreignObject", with
 // "xlink:href" attributes); HTML element and attribute names are lower case.
 //
-// TooLarge, with no event given, for text longer than maxBytes and for a
-// tree that would pass maxNodes or maxMemory; Failed when the parser gives
-// no tree. An exception of an event handler goes to the caller.
+// TooLarge, with no event given, for text longer than maxBytes, for a tree
+// that would pass maxNodes or maxMemory, and for a parse that would take
+// many times what any page takes (10 s and 2 s a megabyte); Failed when the
+// parser gives no tree. An exception of an event handler goes to the caller.
 HtmlReadResult readHtml(std::string_view text, MarkupEvents& events, const HtmlReadLimits& limits = {});
 
 // The same reading of markup that a recovering reader of XML rewrote for the
@@ -56,7 +57,7 @@ HtmlReadResult readHtml(std::string_view text, MarkupEvents& events, const HtmlR
 // one the parser treats alike). The elements the parser adds around them
 // (html, head, body) give only their content. Element and attribute names
 // are given as written, case kept, element names without the prefix.
-HtmlReadResult readPrefixedMarkup(std::string_view text, std::string_view prefix, MarkupEvents& events,
-    const HtmlReadLimits& limits = {});
+HtmlReadResult readPrefixedMarkup(
+    std::string_view text, std::string_view prefix, MarkupEvents& events, const HtmlReadLimits& limits = {});
 
 }

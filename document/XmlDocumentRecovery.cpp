@@ -402,7 +402,8 @@ bool XmlDocument::loadRecovered(std::int32_t encoding, const XmlParseBreak& brok
     stream().seek(0);
     std::size_t read = 0;
     while (read < size) {
-        const int count = stream().read(bytes.data() + read, static_cast<int>(std::min<std::size_t>(size - read, 1u << 20)));
+        const int count
+            = stream().read(bytes.data() + read, static_cast<int>(std::min<std::size_t>(size - read, 1u << 20)));
         if (count <= 0)
             break;
         read += static_cast<std::size_t>(count);
@@ -446,7 +447,8 @@ bool XmlDocument::loadRecovered(std::int32_t encoding, const XmlParseBreak& brok
             // The progress counts the text given so far, as a share of the
             // book's bytes.
             m_delivered += text.size();
-            const auto share = static_cast<double>(std::min(m_delivered, m_textBytes)) / static_cast<double>(m_textBytes);
+            const auto share
+                = static_cast<double>(std::min(m_delivered, m_textBytes)) / static_cast<double>(m_textBytes);
             m_document.m_quickEvent = QuickEvent { static_cast<std::uint64_t>(share * m_size), 0, nullptr };
             // Line ends come alone, as expat gives them: the builder's
             // spaces between differently formatted texts depend on where

@@ -61,8 +61,7 @@ TEST(HtmlEncodingTest, EncodingComesFromTheFirstThatTellsIt)
     };
     const std::string text = page("", Russian);
     const std::string metaKoi8 = "<meta charset=\"koi8-r\">";
-    const std::string httpEquiv1251
-        = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"/>";
+    const std::string httpEquiv1251 = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"/>";
     const Case cases[] = {
         { "UTF-8 byte order mark", "\xEF\xBB\xBF" + text, -1, 65001, text },
         { "UTF-16LE byte order mark", utf16(text, false), -1, 1200, text },
@@ -73,14 +72,12 @@ TEST(HtmlEncodingTest, EncodingComesFromTheFirstThatTellsIt)
         { "meta charset by an alias, unquoted", encoded(page("<META CHARSET=cp866>", Russian), 866), -1, 866,
             page("<META CHARSET=cp866>", Russian) },
         { "meta http-equiv", encoded(page(httpEquiv1251, Russian), 1251), -1, 1251, page(httpEquiv1251, Russian) },
-        { "a meta inside a comment is passed over",
-            encoded(page("<!-- <meta charset=\"koi8-r\"> -->", Russian), 1251), -1, 1251,
-            page("<!-- <meta charset=\"koi8-r\"> -->", Russian) },
-        { "an unknown charset is passed over", encoded(page("<meta charset=\"x-no-such\">", Russian), 20866), -1,
-            20866, page("<meta charset=\"x-no-such\">", Russian) },
-        { "a meta past 1024 bytes is not looked at",
-            encoded(page(std::string(1100, ' ') + metaKoi8, Russian), 1251), -1, 1251,
-            page(std::string(1100, ' ') + metaKoi8, Russian) },
+        { "a meta inside a comment is passed over", encoded(page("<!-- <meta charset=\"koi8-r\"> -->", Russian), 1251),
+            -1, 1251, page("<!-- <meta charset=\"koi8-r\"> -->", Russian) },
+        { "an unknown charset is passed over", encoded(page("<meta charset=\"x-no-such\">", Russian), 20866), -1, 20866,
+            page("<meta charset=\"x-no-such\">", Russian) },
+        { "a meta past 1024 bytes is not looked at", encoded(page(std::string(1100, ' ') + metaKoi8, Russian), 1251),
+            -1, 1251, page(std::string(1100, ' ') + metaKoi8, Russian) },
         { "declared UTF-16 is UTF-8", page("<meta charset=\"utf-16\">", Russian), -1, 65001,
             page("<meta charset=\"utf-16\">", Russian) },
         { "windows-1251 without a declaration", encoded(text, 1251), -1, 1251, text },

@@ -94,7 +94,8 @@ TEST(HtmlReaderTest, TagSoupReadsAsABrowserReadsIt)
         { "upper-case names and unquoted attributes", "<P CLASS=Big Id='x'>t</P>", body("<p class=Big id=x>t</p>") },
         { "comments, doctype and processing instructions give nothing",
             "<!DOCTYPE html><!-- a --><?php echo ?><p>t<!-- <p>not a tag --></p>", body("<p>t</p>") },
-        { "script and style give their text", "<style>p > b { content: \"<b>\" }</style><script>if (a<b) x(\"<p>\")</script>",
+        { "script and style give their text",
+            "<style>p > b { content: \"<b>\" }</style><script>if (a<b) x(\"<p>\")</script>",
             "<html><head><style>p > b { content: \"<b>\" }</style><script>if (a<b) x(\"<p>\")</script></head>"
             "<body></body></html>" },
         { "XHTML with namespaces and self-closing tags",
@@ -106,7 +107,8 @@ TEST(HtmlReaderTest, TagSoupReadsAsABrowserReadsIt)
         { "an SVG cover keeps its names and xlink:href",
             "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\"><foreignObject><p>x</p>"
             "</foreignObject><image width=\"10\" xlink:href=\"cover.jpg\"/></svg>",
-            body("<svg xmlns:xlink=http://www.w3.org/1999/xlink viewBox=0 0 10 10><foreignObject><p>x</p></foreignObject>"
+            body("<svg xmlns:xlink=http://www.w3.org/1999/xlink viewBox=0 0 10 "
+                 "10><foreignObject><p>x</p></foreignObject>"
                  "<image width=10 xlink:href=cover.jpg></image></svg>") },
         { "image outside SVG is img", "<image src=a.png>", body("<img src=a.png></img>") },
         { "tables get their implied parts", "<table><td>c</table>",

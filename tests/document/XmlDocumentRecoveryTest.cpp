@@ -85,8 +85,7 @@ std::unique_ptr<Opened> open(std::string_view bytes, std::int32_t encoding = -1)
     test::DocumentTestContext context;
     auto opened = std::make_unique<Opened>();
     opened->stream = test::memoryStream(bytes);
-    opened->document
-        = loadDocument(context.context, nullptr, *opened->stream, XmlFormat, encoding, &opened->contents);
+    opened->document = loadDocument(context.context, nullptr, *opened->stream, XmlFormat, encoding, &opened->contents);
     opened->messages = context.messages();
     return opened;
 }
@@ -97,8 +96,7 @@ std::string book(std::string_view bodies)
            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
            "<description><title-info><book-title>Книга</book-title><coverpage><image l:href=\"#cover\"/></coverpage>"
            "</title-info></description>"
-        + std::string(bodies)
-        + "<binary id=\"cover\" content-type=\"image/png\">iVBORw0KGgo=</binary></FictionBook>\n";
+        + std::string(bodies) + "<binary id=\"cover\" content-type=\"image/png\">iVBORw0KGgo=</binary></FictionBook>\n";
 }
 
 TEST(XmlDocumentRecoveryTest, ABrokenBookShowsWhatTheBookWithoutTheFaultShows)
@@ -106,17 +104,17 @@ TEST(XmlDocumentRecoveryTest, ABrokenBookShowsWhatTheBookWithoutTheFaultShows)
     // One book meets the names HTML treats specially (title, image, body,
     // a self-closing empty line), notes and their links, pictures and a
     // binary; each case breaks it in one place.
-    const std::string whole = book(
-        "<body><title><p>Заглавие</p></title>"
-        "<section id=\"s1\"><title><p>Часть первая</p></title>"
-        "<section><title><p>I</p></title><p>Текст <emphasis>с выделением</emphasis> и <strong>жирным</strong>"
-        "<a l:href=\"#n1\" type=\"note\">1</a>.</p><empty-line/><p>Tom &amp; Jerry, a &lt; b, &#160;x</p>"
-        "<image l:href=\"#cover\"/><p>После картинки</p>\n"
-        "<p> Test <strong> bold <emphasis> emphasis <a l:href=\"#n1\"> link <sup>sup</sup>\n    </a>\n"
-        "    non sup </emphasis>\n  </strong>\r\n</p></section>"
-        "<section><title><p>II</p></title><poem><stanza><v>Строка</v></stanza></poem><p>Конец</p></section>"
-        "</section></body>"
-        "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>Примечание</p></section></body>");
+    const std::string whole
+        = book("<body><title><p>Заглавие</p></title>"
+               "<section id=\"s1\"><title><p>Часть первая</p></title>"
+               "<section><title><p>I</p></title><p>Текст <emphasis>с выделением</emphasis> и <strong>жирным</strong>"
+               "<a l:href=\"#n1\" type=\"note\">1</a>.</p><empty-line/><p>Tom &amp; Jerry, a &lt; b, &#160;x</p>"
+               "<image l:href=\"#cover\"/><p>После картинки</p>\n"
+               "<p> Test <strong> bold <emphasis> emphasis <a l:href=\"#n1\"> link <sup>sup</sup>\n    </a>\n"
+               "    non sup </emphasis>\n  </strong>\r\n</p></section>"
+               "<section><title><p>II</p></title><poem><stanza><v>Строка</v></stanza></poem><p>Конец</p></section>"
+               "</section></body>"
+               "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>Примечание</p></section></body>");
     struct Case {
         const char* name;
         std::string from;
@@ -132,7 +130,8 @@ TEST(XmlDocumentRecoveryTest, ABrokenBookShowsWhatTheBookWithoutTheFaultShows)
             "<strong>жирным<a l:href=\"#n1\" type=\"note\">1</a>.</strong></p>" },
         { "a section left open", "<p>Конец</p></section>", "<p>Конец</p>", "" },
         { "misnested elements", "<emphasis>с выделением</emphasis>",
-            "<emphasis><strong>с выделением</emphasis></strong>", "<emphasis><strong>с выделением</strong></emphasis>" },
+            "<emphasis><strong>с выделением</emphasis></strong>",
+            "<emphasis><strong>с выделением</strong></emphasis>" },
         { "a stray '&'", "Tom &amp; Jerry", "Tom & Jerry", "" },
         { "a stray '<'", "a &lt; b", "a < b", "" },
         { "an entity of HTML", "&#160;x", "&nbsp;x", "" },
@@ -170,12 +169,12 @@ TEST(XmlDocumentRecoveryTest, WhatReadsNoBetterIsShownAsBefore)
     EXPECT_THAT(cut->messages[0], ::testing::MatchesRegex("XML parse error: .* at line [0-9]+, column [0-9]+"));
 
     // An attack is shown no part of.
-    const std::unique_ptr<Opened> laughs = open(
-        "<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-        "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-        "<FictionBook><body><p>&h;</p></body></FictionBook>");
+    const std::unique_ptr<Opened> laughs
+        = open("<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+               "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+               "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+               "<FictionBook><body><p>&h;</p></body></FictionBook>");
     EXPECT_FALSE(laughs->document);
 
     // A book the memory left by the budget cannot read again is shown up to

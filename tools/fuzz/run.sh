@@ -39,7 +39,7 @@ corpus_folders() {
     palmdoc) echo pdb ;;
     epub) echo epub ;;
     text | encodings) echo txt ;;
-    fictionbook | pages | taps) echo fb2 ;;
+    fictionbook | html | pages | taps) echo fb2 ;;
     dicq) echo dict ;;
     esac
 }
