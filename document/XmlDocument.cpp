@@ -28,29 +28,6 @@ constexpr char16_t SoftHyphen = 0x00AD;
 // A picture file larger than this is no book's illustration.
 constexpr std::size_t MaxPictureFileBytes = 64u << 20;
 
-// The media type of a picture file, by its name; the decoder looks at the
-// bytes where this says nothing.
-std::u16string pictureTypeOf(std::u16string_view path)
-{
-    auto dot = path.rfind(u'.');
-    std::u16string extension;
-    if (dot != std::u16string_view::npos) {
-        for (char16_t c : path.substr(dot + 1))
-            extension.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c);
-    }
-    if (extension == u"jpg" || extension == u"jpeg")
-        return u"image/jpeg";
-    if (extension == u"png")
-        return u"image/png";
-    if (extension == u"gif")
-        return u"image/gif";
-    if (extension == u"svg")
-        return u"image/svg+xml";
-    if (extension == u"webp")
-        return u"image/webp";
-    return {};
-}
-
 bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
@@ -657,10 +634,9 @@ bool XmlDocument::getPicture(const char16_t* id, std::int32_t, std::int32_t maxW
     } else {
         // A picture of an EPUB is a file of the book, named by its path.
         std::string file;
-        if (stream().source().readMember(utf16ToUtf8(key), MaxPictureFileBytes, file)) {
+        // The decoder tells its kind by its bytes.
+        if (stream().source().readMember(utf16ToUtf8(key), MaxPictureFileBytes, file))
             bytes.assign(file.begin(), file.end());
-            contentType = pictureTypeOf(key);
-        }
     }
     if (!bytes.empty() && decoder) {
         std::shared_ptr<const Picture> bitmap

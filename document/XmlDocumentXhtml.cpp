@@ -4,6 +4,7 @@
 
 #include "document/ContentsSink.h"
 #include "document/HtmlEncoding.h"
+#include "document/HtmlTagReader.h"
 #include "document/StyleTable.h"
 #include "document/XmlDocumentParser.h"
 #include "encodings/CodePageTable.h"
@@ -55,10 +56,7 @@ std::string_view namespacePart(std::string_view name)
 std::string lowerAscii(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
     return out;
 }
 
@@ -95,7 +93,7 @@ struct ElementKind {
 enum : std::uint8_t { KTransparent, KHead, KSkip, KStyle, KLink, KContainer, KParagraph, KInline, KAnchor, KBreak, KRule, KPicture, KSvg };
 
 // Sorted by name.
-constexpr std::array<ElementKind, 90> ElementKinds { {
+constexpr std::array<ElementKind, 106> ElementKinds { {
     { "a", KAnchor, "a" },
     { "abbr", KInline, ">span" },
     { "acronym", KInline, ">span" },
@@ -158,15 +156,20 @@ constexpr std::array<ElementKind, 90> ElementKinds { {
     { "main", KContainer, ">div" },
     { "map", KSkip, "" },
     { "mark", KInline, ">span" },
+    { "math", KInline, ">span" },
     { "meta", KSkip, "" },
     { "nav", KContainer, ">div" },
+    { "nobr", KInline, ">span" },
     { "noscript", KContainer, ">div" },
     { "object", KContainer, ">div" },
     { "ol", KContainer, ">list" },
     { "p", KParagraph, "p" },
     { "pre", KParagraph, ">pre" },
     { "q", KInline, ">span" },
+    { "rb", KInline, ">span" },
     { "rp", KSkip, "" },
+    { "rt", KInline, ">span" },
+    { "ruby", KInline, ">span" },
     { "s", KInline, ">span" },
     { "samp", KInline, ">span" },
     { "script", KSkip, "" },
@@ -178,14 +181,25 @@ constexpr std::array<ElementKind, 90> ElementKinds { {
     { "strong", KInline, "strong" },
     { "style", KStyle, "" },
     { "sub", KInline, ">sub" },
+    { "summary", KContainer, ">div" },
     { "sup", KInline, ">sup" },
     { "svg", KSvg, "" },
+    { "table", KContainer, ">div" },
+    { "tbody", KContainer, ">div" },
     { "td", KContainer, ">td" },
     { "template", KSkip, "" },
     { "textarea", KSkip, "" },
+    { "tfoot", KContainer, ">div" },
     { "th", KContainer, ">th" },
+    { "thead", KContainer, ">div" },
+    { "time", KInline, ">span" },
     { "title", KSkip, "" },
     { "tr", KContainer, ">div" },
+    { "tt", KInline, ">span" },
+    { "u", KInline, ">span" },
+    { "ul", KContainer, ">div" },
+    { "var", KInline, ">span" },
+    { "video", KContainer, ">div" },
 } };
 
 const ElementKind* elementKind(std::string_view local)
@@ -194,10 +208,6 @@ const ElementKind* elementKind(std::string_view local)
         [](const ElementKind& kind, std::string_view name) { return kind.name < name; });
     return found != ElementKinds.end() && found->name == local ? &*found : nullptr;
 }
-
-// Further table elements, lists and the like group blocks as a div does.
-constexpr std::string_view GroupingNames[] = { "tbody", "tfoot", "thead", "ul", "video", "var", "tt", "u", "time", "ruby",
-    "rb", "rt", "nobr", "math", "summary", "table" };
 
 // The entities of HTML that books use, for parts that use them without
 // declaring them: expat passes them over, and a word would lose its
@@ -642,10 +652,9 @@ std::string XmlDocument::Xhtml::linkTarget(std::string_view href) const
 {
     if (href.empty() || isExternalHref(href))
         return std::string(href);
-    if (m_path.empty()) {
-        // A lone page leads only into itself.
-        return href.front() == '#' ? std::string(href) : std::string(href);
-    }
+    // A lone page leads only into itself.
+    if (m_path.empty())
+        return std::string(href);
     std::string fragment;
     const std::string path = resolveEpubHref(m_path, href, &fragment);
     if (path.empty())
@@ -667,11 +676,6 @@ XmlDocument::Xhtml::Kind XmlDocument::Xhtml::kindOf(
 {
     const ElementKind* known = elementKind(local);
     auto kind = known ? static_cast<Kind>(known->kind) : Kind::Inline;
-    if (!known && std::find(std::begin(GroupingNames), std::end(GroupingNames), local) != std::end(GroupingNames))
-        kind = (local == "var" || local == "tt" || local == "u" || local == "time" || local == "ruby" || local == "rb"
-                   || local == "rt" || local == "nobr" || local == "math")
-            ? Kind::Inline
-            : Kind::Container;
     pre = local == "pre";
     if (attributeValue(attributes, "hidden").data())
         return Kind::Skip;
@@ -714,7 +718,7 @@ CssStyle XmlDocument::Xhtml::cssFor(const Open& open, const char** attributes)
     return style;
 }
 
-void XmlDocument::Xhtml::styleElement(Open& open, const char** attributes, const CssStyle& css)
+void XmlDocument::Xhtml::styleElement(Open& open, const CssStyle& css)
 {
     ElementStyle& style = open.style;
     bool formatted = false;
@@ -784,7 +788,6 @@ void XmlDocument::Xhtml::styleElement(Open& open, const char** attributes, const
     }
     if (formatted)
         style.flags |= StyleFlag::Formatted;
-    (void)attributes;
 }
 
 void XmlDocument::Xhtml::linkStyleSheet(const char** attributes)
@@ -933,7 +936,7 @@ void XmlDocument::Xhtml::start(std::string_view name, const char** attributes)
         break;
     }
 
-    styleElement(open, attributes, css);
+    styleElement(open, css);
     std::string key = open.id.empty() ? std::string() : idKey(open.id);
     std::vector<const char*> builderAttributes;
     if (!key.empty()) {

@@ -122,7 +122,7 @@ private:
     // formatting: a line break.
     void breakParagraph(bool keepEmpty);
     void writeMarker();
-    void styleElement(Open& open, const char** attributes, const CssStyle& css);
+    void styleElement(Open& open, const CssStyle& css);
     CssStyle cssFor(const Open& open, const char** attributes);
 
     XmlDocument& m_document;

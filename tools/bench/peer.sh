@@ -112,8 +112,14 @@ run() {
     else
         command=(env HOME="$home/home" XDG_RUNTIME_DIR="$home/run" fbreader "$target")
     fi
-    "$work/watch" "${steps[@]}" -- "${command[@]}" 2>/dev/null \
-        | sed "s/^first_page/$([ "$mode" = fresh ] && echo first_page || echo reopen)/" \
+    # The watcher runs in a session of its own, so that whatever the program
+    # leaves behind (a process that outlived the watcher or forked away from
+    # it) is ended by that session's id, and nothing else on the machine.
+    setsid "$work/watch" "${steps[@]}" -- "${command[@]}" >"$work/run.out" 2>/dev/null &
+    local session=$!
+    wait "$session" || true
+    kill -KILL -- "-$session" 2>/dev/null || true
+    sed "s/^first_page/$([ "$mode" = fresh ] && echo first_page || echo reopen)/" "$work/run.out" \
         | { [ "$mode" = fresh ] && cat || grep '^reopen'; }
 }
 
@@ -126,9 +132,6 @@ for round in $(seq "$rounds"); do
             zelbo_log "round $round: $program $book"
             { run "$program" "$book" fresh || true; run "$program" "$book" again || true; } \
                 | sed "s|^|$book $program |" >>"$results"
-            # A program that outlived its watcher (or forked away from it)
-            # would hold the pipe open and skew the next run.
-            pkill -KILL -f "$books/" 2>/dev/null || true
         done
     done
 done
