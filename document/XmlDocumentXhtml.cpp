@@ -196,8 +196,8 @@ constexpr std::array<ElementKind, 106> ElementKinds { {
     { "title", KSkip, "" },
     { "tr", KContainer, ">div" },
     { "tt", KInline, ">span" },
-    { "u", KInline, ">span" },
-    { "ul", KContainer, ">div" },
+    { "u", KInline, ">u" },
+    { "ul", KContainer, ">list" },
     { "var", KInline, ">span" },
     { "video", KContainer, ">div" },
 } };

@@ -311,6 +311,23 @@ TEST_F(EpubBookTest, AnHtmlPageIsABookWhateverItsMarkup)
     }
 }
 
+// Both kinds of list indent their items alike, and <u> underlines.
+TEST_F(EpubBookTest, ListsIndentTheirItemsAndUnderliningShows)
+{
+    auto book = open(write("lists.html",
+        page("<ul><li>dot</li></ul><ol><li>one</li></ol><p>plain <u>under</u></p>")));
+    ASSERT_TRUE(book);
+    Paragraph dot, one, plain;
+    book->document().getParagraph(dot, 0, paragraphWith(*book, u"\u2022 dot"));
+    book->document().getParagraph(one, 0, paragraphWith(*book, u"1. one"));
+    book->document().getParagraph(plain, 0, paragraphWith(*book, u"plain"));
+    EXPECT_GT(dot.leftIndent, 0);
+    EXPECT_EQ(dot.leftIndent, one.leftIndent);
+    ASSERT_EQ(plain.length, 11);
+    EXPECT_FALSE(plain.attributes[0] & CharAttribute::Underline);
+    EXPECT_TRUE(plain.attributes[6] & CharAttribute::Underline);
+}
+
 // --- The corpus books ---------------------------------------------------------
 
 // The calibre-made Tom Sawyer holds every paragraph of the FictionBook book
